@@ -607,6 +607,7 @@ Statement CatalogueGenerator::CreateSequence() {
         sql += " CYCLE";
     }
     statement.sql = sql;
+    sequence.current = sequence.start;
     statement.after.sequences.push_back(std::move(sequence));
     return statement;
 }
@@ -1028,12 +1029,37 @@ Statement CatalogueGenerator::Next() {
         &CatalogueGenerator::SetProperty,   &CatalogueGenerator::Insert,
         &CatalogueGenerator::Refused,       &CatalogueGenerator::Refused,
         &CatalogueGenerator::SetSetting,    &CatalogueGenerator::SetSetting,
-        &CatalogueGenerator::SetSetting,
+        &CatalogueGenerator::SetSetting,    &CatalogueGenerator::DrawSequence,
     };
     if (mModel.tables.size() > 6 && choice < 22) {
         return DropTable();
     }
     return (this->*kMakers[Draw(std::size(kMakers))])();
+}
+
+Statement CatalogueGenerator::DrawSequence() {
+    Statement statement{.after = mModel};
+    if (mModel.sequences.empty()) {
+        return CreateSequence();
+    }
+    Sequence& sequence = statement.after.sequences[Draw(mModel.sequences.size())];
+    if (Chance(25)) {
+        // A value is set between the start and the end that the increment leads to.
+        sequence.current =
+            sequence.increment < 0
+                ? sequence.start - Draw(static_cast<std::uint32_t>(sequence.start - sequence.least + 1))
+                : sequence.start + Draw(200);
+        statement.sql = "SELECT SETVAL('" + sequence.name + "', " + std::to_string(sequence.current) + ")";
+        return statement;
+    }
+    // Draws stay within the bounds, where a sequence that does not cycle has no answer of its own.
+    const std::int64_t next = sequence.current + sequence.increment;
+    if (next < sequence.least || next > sequence.greatest) {
+        return CreateSequence();
+    }
+    statement.sql = "SELECT NEXTVAL('" + sequence.name + "')";
+    sequence.current = next;
+    return statement;
 }
 
 Statement CatalogueGenerator::SetSetting() {

@@ -98,6 +98,8 @@ public:
         std::int64_t greatest = 0;
         bool isCycle = false;
         Properties properties{};
+        /// The value that the next draw gives.
+        std::int64_t current = 1;
     };
 
     enum class EStore { kPlain, kWithKey, kForTable, kForLink };
@@ -188,6 +190,7 @@ private:
     Statement Insert();
     Statement Refused();
     Statement SetSetting();
+    Statement DrawSequence();
 
     Column MakeColumn(Table& ioTable, bool inMayBeKey, bool inIsAdded);
     std::string NewName(const char* inPrefix);

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <set>
 #include <span>
 
 #include "ORK/publ/Quillfern.h"
@@ -277,7 +279,7 @@ protected:
         }
         Rows sequences;
         for (const auto& s : M().sequences) {
-            sequences.push_back({s.name, std::to_string(s.start), std::to_string(s.start),
+            sequences.push_back({s.name, std::to_string(s.current), std::to_string(s.start),
                                  std::to_string(s.increment), std::to_string(s.least),
                                  std::to_string(s.greatest), Flag(s.isCycle)});
         }
@@ -554,9 +556,81 @@ protected:
                CompareProperties("", {}, {}, {}, false);
     }
 
+    /// The order of SHOW ZIDENTS, the root collation's for these names: case aside, '_' before '.', both
+    /// before the digits, and these before the letters; a name of two kinds comes in the order of their
+    /// texts.
+    static std::string IdentKey(const Row& inRow) {
+        std::string key;
+        for (const char c : inRow[0]) {
+            const auto u = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+            key += static_cast<char>(u == '_'          ? 1
+                                     : u == '.'        ? 2
+                                     : std::isdigit(u) ? 10 + (u - '0')
+                                                       : 40 + (u - 'a'));
+        }
+        return key + '\0' + inRow[1];
+    }
+
+    bool CompareIdents() {
+        Rows must;
+        std::set<std::string> discarded;
+        const auto add = [&](const std::string& inName, const char* inKind, const char* inCode) {
+            must.push_back({inName, inKind, inCode});
+        };
+        if (!M().tables.empty()) {
+            add("OID", "FIELD", "3");
+            add("RecID", "FIELD", "3");
+        }
+        for (const auto& table : M().tables) {
+            add(table.name, "TABLE", "1");
+            for (const auto& column : table.columns) {
+                add(table.name + "." + column.name, "FIELD", "3");
+                // Without IndexChanges a table keeps only the indexes of its unique columns, and builds the
+                // others again when one is asked for: whether it is listed depends on what asked meanwhile.
+                if (!column.indexName.empty() && !table.isIndexChanges && !column.isUnique) {
+                    discarded.insert(column.indexName);
+                } else if (!column.indexName.empty()) {
+                    add(column.indexName, "INDEX", "11");
+                }
+            }
+            for (const auto& constraint : table.constraints) {
+                add(constraint.name, "CONSTRAINT", "12");
+                if (constraint.fields.size() > 1) {
+                    add(constraint.name, "INDEX", "11");
+                }
+            }
+        }
+        for (const auto& view : M().views) {
+            add(view.name, "VIEW", "15");
+        }
+        for (const auto& link : M().links) {
+            add(link.name, "LINK", "4");
+        }
+        for (const auto& trigger : M().triggers) {
+            add(trigger.name, "TRIGGER", "14");
+        }
+        for (const auto& store : M().stores) {
+            add(store.owner.empty() ? store.name : store.owner + "." + store.name, "KEYVALUE", "20");
+        }
+        const auto sorted = [](Rows& ioRows) {
+            std::stable_sort(ioRows.begin(), ioRows.end(),
+                             [](const Row& a, const Row& b) { return IdentKey(a) < IdentKey(b); });
+        };
+        sorted(must);
+        Rows ours = Listed("SHOW ZIDENTS", {"fld_ident", "fld_KindString", "fld_Kind"});
+        std::erase_if(ours, [&](const Row& r) { return r[1] == "INDEX" && discarded.contains(r[0]); });
+        // The names are sorted under the database's collation, whose order the run holds only while it is
+        // the default one.
+        if (std::any_of(CollationDefaults().begin(), CollationDefaults().end(),
+                        [&](const auto& inSetting) { return M().settings.contains(inSetting.first); })) {
+            sorted(ours);
+        }
+        return Same("SHOW ZIDENTS", ours, must);
+    }
+
     bool Compare() {
         try {
-            if (!CompareTables() || !CompareLists()) {
+            if (!CompareTables() || !CompareLists() || !CompareIdents()) {
                 return false;
             }
             for (const auto& table : M().tables) {
