@@ -329,7 +329,17 @@ private:
                       Items(inPairs)) &&
                Expect("left join",
                       "SELECT x.RecID, y.RecID FROM " + left + " x LEFT JOIN " + right + " y ON " + name,
-                      outer);
+                      outer) &&
+               (!IsOnlyLinkBetween(inLink) ||
+                Expect("list joined by its only link",
+                       "SELECT x.RecID, y.RecID FROM " + right + " y, " + left + " x", Items(inPairs)));
+    }
+
+    bool IsOnlyLinkBetween(const Gen::Link& inLink) const {
+        return std::ranges::count_if(mGenerator.get_Links(), [&](const Gen::Link& inOther) {
+                   return inOther.isLive &&
+                          std::set{inOther.left, inOther.right} == std::set{inLink.left, inLink.right};
+               }) == 1;
     }
 
     bool CompareAggregates(const Gen::Link& inLink, const Partners& inPartners) {
@@ -344,6 +354,8 @@ private:
                                     args + ", v" + turn + "), AVG_LINKED" + args + ", v" + turn + ") FROM " +
                                     from.name;
             std::multiset<std::string> items;
+            std::multiset<std::string> enough;
+            const std::size_t least = 1 + mGenerator.Random()() % 2;
             for (const auto& [recID, record] : from.records) {
                 const auto& partners = inPartners.Of(recID, fromLeft);
                 std::string item = std::to_string(recID) + "-" + std::to_string(partners.size());
@@ -364,8 +376,14 @@ private:
                             std::to_string(sum / static_cast<std::int64_t>(partners.size()));
                 }
                 items.insert(item);
+                if (partners.size() >= least) {
+                    enough.insert(std::to_string(recID));
+                }
             }
-            if (!Expect("aggregates over links", sql, items)) {
+            const std::string where = "SELECT RecID FROM " + from.name + " WHERE COUNT_LINKED" + args + turn +
+                                      ") >= " + std::to_string(least);
+            if (!Expect("aggregates over links", sql, items) ||
+                !Expect("aggregate over links in WHERE", where, enough)) {
                 return false;
             }
         }
