@@ -1,6 +1,7 @@
 #include "ZSQL/Sqlite/ZSQL_SqliteStatement.h"
 
 #include <limits>
+#include <utility>
 
 #include "ZSQL/Sqlite/ZSQL_SqliteCursor.h"
 #include "ZSQL/Sqlite/ZSQL_SqliteDatabase.h"
@@ -25,9 +26,22 @@ public:
         }
     }
     ~StRowsSavepoint() {
-        if (mConnection) {
-            Sqlite().sqlite3_exec(mConnection, (std::string("RELEASE ") + kRowsSavepoint).c_str(), nullptr,
-                                  nullptr, nullptr);
+        if (mConnection && !Commit(mConnection)) {
+            RollBack(mConnection);
+        }
+    }
+
+    /// Commits the rows. A commit that SQLite refuses, most often for a file that another connection reads,
+    /// takes them back and fails, so that no transaction stays open behind a batch that reports success.
+    void Release(const SqliteDatabase& inDatabase) {
+        if (!mConnection) {
+            return;
+        }
+        sqlite3* connection = std::exchange(mConnection, nullptr);
+        if (!Commit(connection)) {
+            const String message(Sqlite().sqlite3_errmsg(connection));
+            RollBack(connection);
+            inDatabase.Throw(message);
         }
     }
 
@@ -43,6 +57,15 @@ public:
     }
 
 private:
+    static bool Commit(sqlite3* inConnection) {
+        return Sqlite().sqlite3_exec(inConnection, (std::string("RELEASE ") + kRowsSavepoint).c_str(),
+                                     nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    /// Ends the transaction that the savepoint began, since the connection had none before.
+    static void RollBack(sqlite3* inConnection) {
+        Sqlite().sqlite3_exec(inConnection, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     sqlite3* mConnection;
 };
 
@@ -339,6 +362,11 @@ void SqliteStatement::DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioC
             ExecuteRow(outLastRowID, ioChangedRows);
         } catch (const xSqliteError&) {
             if (!savepoint.EndedByRollback()) {
+                // The rows before it stay done, unless they cannot be committed, which is then the failure to
+                // tell; with none before it, the row's own failure is.
+                if (done > 0) {
+                    savepoint.Release(database);
+                }
                 throw;
             }
             // The row runs again after those before it, as on its own: it fails as SQLite tells it then.
@@ -348,6 +376,7 @@ void SqliteStatement::DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioC
         }
         ++done;
     }
+    savepoint.Release(database);
 }
 
 void SqliteStatement::RunRowsAgain(const SqliteRows& inRows, std::uint32_t inCount) {

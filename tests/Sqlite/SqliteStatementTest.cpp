@@ -148,6 +148,27 @@ TEST_F(SqliteStatementTest, ChangesCountOnlyTheStatementsThatChangedRows) {
     EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, select->SqlSelect(1));
 }
 
+TEST_F(SqliteStatementTest, ABatchThatCannotBeCommittedFailsAndLeavesNoTransaction) {
+    mDatabase->SqlExecute("CREATE TABLE t (a); INSERT INTO t VALUES (0)");
+    const auto other = MakeDatabase("shop.sqlite", false);
+    other->Open();
+    const auto reading = other->CreateStatement("SELECT a FROM t");
+    reading->Prepare();
+    ASSERT_TRUE(reading->SqlSelect(2)->NextRecord());
+    // The other object's read keeps the batch's savepoint from being committed.
+    const auto insert = Prepared("INSERT INTO t VALUES (?)");
+    auto rows = MakeRef<SqliteRows>();
+    for (int row = 1; row <= 3; ++row) {
+        rows->AddItem(Values({CreateValueLLong(row)}));
+    }
+    insert->put_MultiRowBinding(rows);
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "database is locked", insert->SqlExecute());
+    other->RemoveStatement(reading);
+    EXPECT_EQ(Rows(*other, "SELECT count(*) FROM t"), "1");
+    EXPECT_EQ(insert->SqlExecute(), 3);
+    EXPECT_EQ(Rows(*other, "SELECT count(*) FROM t"), "4");
+}
+
 TEST_F(SqliteStatementTest, CursorsBelongToTheirStatement) {
     mDatabase->SqlExecute("CREATE TABLE t (a); INSERT INTO t VALUES (1)");
     const auto statement = Prepared("SELECT a FROM t");
