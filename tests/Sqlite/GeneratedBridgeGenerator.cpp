@@ -186,7 +186,10 @@ std::u16string BridgeGenerator::Text() {
     if (Chance(10)) {
         return text;
     }
-    const std::uint64_t length = Chance(5) ? Below(3000) : Below(12);
+    std::uint64_t length = Chance(5) ? Below(3000) : Below(12);
+    if (mLargeChance && Chance(mLargeChance)) {
+        length = (1 << 20) + Below(1 << 20);
+    }
     for (std::uint64_t i = 0; i < length; ++i) {
         char32_t character = 0;
         switch (Below(6)) {

@@ -55,6 +55,8 @@ using CellRows = std::vector<std::vector<Cell>>;
 /// What a statement gave: its rows, or the rows up to a failure and SQLite's text of it.
 struct Outcome {
     std::vector<std::string> mNames;
+    /// Each column's declared type, table and column of origin, "-" where SQLite has none.
+    std::vector<std::string> mOrigins;
     CellRows mRows;
     std::string mError;
     std::int64_t mChanges = 0;
@@ -266,6 +268,7 @@ protected:
                     const std::string& inWhat, bool inWhole = true);
     void ExpectSameTable();
     void ExpectSameCounts();
+    void ExpectColumns(I_SqliteCursor& ioCursor, const Outcome& inOracle);
     void ExpectHeld(const std::vector<std::pair<smart_ptr<I_Value>, Cell>>& inHeld);
 
     // The steps of a run.
@@ -340,6 +343,10 @@ Outcome GeneratedBridgeTest::RunOracle(const std::string& inSql, const std::vect
     }
     for (int column = 0; column < sqlite3_column_count(statement); ++column) {
         outcome.mNames.emplace_back(sqlite3_column_name(statement, column));
+        const auto text = [](const char* inText) { return std::string(inText ? inText : ""); };
+        outcome.mOrigins.push_back(text(sqlite3_column_decltype(statement, column)) + "|" +
+                                   text(sqlite3_column_table_name(statement, column)) + "|" +
+                                   text(sqlite3_column_origin_name(statement, column)));
     }
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -395,6 +402,19 @@ void GeneratedBridgeTest::ExpectSameTable() {
 void GeneratedBridgeTest::ExpectSameCounts() {
     EXPECT_EQ(mBridge->get_Changes(), sqlite3_changes64(mOracle)) << mStep;
     EXPECT_EQ(mBridge->get_LastInsertRowID(), sqlite3_last_insert_rowid(mOracle)) << mStep;
+}
+
+void GeneratedBridgeTest::ExpectColumns(I_SqliteCursor& ioCursor, const Outcome& inOracle) {
+    ASSERT_EQ(ioCursor.get_ColumnCount(), inOracle.mNames.size()) << mStep;
+    for (std::uint32_t column = 0; column < ioCursor.get_ColumnCount(); ++column) {
+        EXPECT_EQ(ioCursor.get_ColumnName(column).toUtf8(), inOracle.mNames[column]) << mStep;
+        EXPECT_EQ(ioCursor.get_ColumnDeclType(column).toUtf8() + "|" +
+                      ioCursor.get_ColumnTableName(column).toUtf8() + "|" +
+                      ioCursor.get_ColumnOriginName(column).toUtf8(),
+                  inOracle.mOrigins[column])
+            << mStep << ", column " << column;
+    }
+    EXPECT_EQ(ioCursor.get_ColumnName(ioCursor.get_ColumnCount()), u"") << mStep;
 }
 
 void GeneratedBridgeTest::ExpectHeld(const std::vector<std::pair<smart_ptr<I_Value>, Cell>>& inHeld) {
@@ -638,7 +658,23 @@ void GeneratedBridgeTest::RunBatch() {
     const std::size_t kind = mRandom.Below(std::size(kStatements));
     const std::string sql = kStatements[kind];
     const bool inTransaction = mRandom.Chance(25);
-    Step(std::string("batch of ") + sql + (inTransaction ? " in a transaction" : ""));
+    // Another connection amid its rows keeps the file from being written: each row fails as SQLite's own.
+    const bool beside = !inTransaction && mRandom.Chance(8);
+    Step(std::string("batch of ") + sql + (inTransaction ? " in a transaction" : "") +
+         (beside ? " beside a reader" : ""));
+    smart_ptr<I_SqliteDatabase> second;
+    smart_ptr<I_SqliteStatement> reading;
+    sqlite3* oracleReader = nullptr;
+    sqlite3_stmt* oracleReading = nullptr;
+    if (beside) {
+        second = MakeDatabase("bridge.sqlite", false);
+        second->Open();
+        reading = Prepared(*second, "SELECT id FROM t", {});
+        reading->SqlSelect(2)->NextRecord();
+        ASSERT_EQ(sqlite3_open(mFolder.PathOf("oracle.sqlite").c_str(), &oracleReader), SQLITE_OK);
+        sqlite3_prepare_v2(oracleReader, "SELECT id FROM t", -1, &oracleReading, nullptr);
+        sqlite3_step(oracleReading);
+    }
     if (inTransaction) {
         mBridge->SqlExecute("BEGIN");
         sqlite3_exec(mOracle, "BEGIN", nullptr, nullptr, nullptr);
@@ -722,10 +758,25 @@ void GeneratedBridgeTest::RunBatch() {
     if (expected.empty()) {
         EXPECT_EQ(executed, changed) << mStep;
     }
+    mBridge->RemoveStatement(statement);
+    if (beside) {
+        sqlite3_finalize(oracleReading);
+        sqlite3_close(oracleReader);
+        second->RemoveStatement(reading);
+        reading = nullptr;
+        second = nullptr;
+        EXPECT_TRUE(sqlite3_get_autocommit(mOracle)) << mStep;
+        // A batch that could not be committed leaves the connection's counts at the rows that it took back: a
+        // row of both sides sets them alike again.
+        if (!got.empty()) {
+            const char* sync = "INSERT INTO t (u) VALUES (NULL)";
+            mBridge->SqlExecute(sync);
+            sqlite3_exec(mOracle, sync, nullptr, nullptr, nullptr);
+        }
+    }
     if (!binds.empty()) {
         ExpectSameCounts();
     }
-    mBridge->RemoveStatement(statement);
     if (inTransaction && !sqlite3_get_autocommit(mOracle)) {
         mBridge->SqlExecute("COMMIT");
         sqlite3_exec(mOracle, "COMMIT", nullptr, nullptr, nullptr);
@@ -912,9 +963,7 @@ void GeneratedBridgeTest::MoveClientCursor() {
     const auto count = static_cast<std::uint32_t>(oracle.mRows.size());
     EXPECT_EQ(cursor->get_RecordCount(), count) << mStep;
     ASSERT_EQ(cursor->get_ColumnCount(), oracle.mNames.size()) << mStep;
-    for (std::uint32_t column = 0; column < cursor->get_ColumnCount(); ++column) {
-        EXPECT_EQ(cursor->get_ColumnName(column).toUtf8(), oracle.mNames[column]) << mStep;
-    }
+    ExpectColumns(*cursor, oracle);
     std::uint32_t position = 0;
     // Values that the host keeps while the cursor moves on, with the cells that they are of.
     std::vector<std::pair<smart_ptr<I_Value>, Cell>> held;
@@ -1013,6 +1062,7 @@ void GeneratedBridgeTest::ReadServerCursor() {
         }
         smart_ptr<I_SqliteCursor> cursor = statement->SqlSelect(2);
         ASSERT_TRUE(cursor);
+        ExpectColumns(*cursor, oracle);
         if (mRandom.Chance(20)) {
             EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "No current record.", cursor->get_Value(0));
         }
@@ -1388,7 +1438,12 @@ void GeneratedBridgeTest::BackUpInUse() {
 
 void GeneratedBridgeTest::Reopen() {
     Step("reopen");
+    // What the host still holds of the connection is of no use after it closes.
+    const auto statement = Prepared(*mBridge, "SELECT id FROM t", {});
+    const auto cursor = statement->SqlSelect(mRandom.Chance(50) ? 1 : 2);
     mBridge->Close();
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, "unknown", "SqliteDatabase is invalid", statement->SqlSelect(1));
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, "unknown", "SqliteCursor is invalid", cursor->NextRecord());
     mBridge->Open();
     sqlite3_close(mOracle);
     ASSERT_EQ(sqlite3_open(mFolder.PathOf("oracle.sqlite").c_str(), &mOracle), SQLITE_OK);
