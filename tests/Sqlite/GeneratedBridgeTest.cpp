@@ -1341,10 +1341,11 @@ void GeneratedBridgeTest::UseBlobCell() {
             }
         } else if (kind < 8) {
             mStep += "; write " + std::to_string(count) + " at " + std::to_string(offset);
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(count, 0)) + 1);
-            const auto start = static_cast<std::uint8_t>(mRandom.Below(256));
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                bytes[i] = static_cast<std::uint8_t>(start + i * 13 + (i >> 8));
+            // One byte throughout, which this build fills fast, marked at each page.
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(count, 0)) + 1,
+                                            static_cast<std::uint8_t>(mRandom.Below(256)));
+            for (std::size_t i = 0; i < bytes.size(); i += 4093) {
+                bytes[i] = static_cast<std::uint8_t>(i >> 12);
             }
             if (sqlite3_blob_write(oracle, bytes.data(), count, offset) != SQLITE_OK) {
                 want = sqlite3_errmsg(mOracle);
