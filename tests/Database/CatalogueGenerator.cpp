@@ -241,7 +241,9 @@ Column CatalogueGenerator::MakeColumn(Table& ioTable, bool inMayBeKey, bool inIs
 Statement CatalogueGenerator::CreateTable() {
     Statement statement{.after = mModel};
     Table table{.name = NewName("t")};
-    std::string sql = "CREATE TABLE " + table.name + " (";
+    table.isTemporary = Chance(12);
+    std::string sql =
+        std::string("CREATE ") + (table.isTemporary ? "TEMPORARY " : "") + "TABLE " + table.name + " (";
     const std::uint32_t count = 1 + Draw(5);
     for (std::uint32_t at = 0; at < count; ++at) {
         Column column = MakeColumn(table, true, false);
@@ -461,7 +463,11 @@ Statement CatalogueGenerator::CreateView() {
     if (mModel.tables.empty()) {
         return CreateTable();
     }
-    const Table& table = mModel.tables[Draw(mModel.tables.size())];
+    const Table* persistent = Persistent();
+    if (!persistent) {
+        return CreateTable();
+    }
+    const Table& table = *persistent;
     View view{.name = NewName("v"), .table = table.name};
     std::vector<std::string> chosen;
     for (const Column& column : table.columns) {
@@ -501,7 +507,11 @@ Statement CatalogueGenerator::CreateTrigger() {
     if (mModel.tables.empty()) {
         return CreateTable();
     }
-    const Table& table = mModel.tables[Draw(mModel.tables.size())];
+    const Table* persistent = Persistent();
+    if (!persistent) {
+        return CreateTable();
+    }
+    const Table& table = *persistent;
     constexpr const char* kTimes[] = {"BEFORE", "AFTER"};
     constexpr const char* kEvents[] = {"INSERT", "UPDATE", "DELETE"};
     const std::string name = NewName("tr");
@@ -536,13 +546,12 @@ Statement CatalogueGenerator::DropTrigger() {
 
 Statement CatalogueGenerator::CreateLink() {
     Statement statement{.after = mModel};
-    if (mModel.tables.size() < 2) {
+    const Table* left = Persistent();
+    const Table* right = Persistent();
+    if (!left || !right || left == right) {
         return CreateTable();
     }
-    const std::size_t left = Draw(mModel.tables.size());
-    std::size_t right = Draw(mModel.tables.size() - 1);
-    right += right >= left;
-    Link link{.name = NewName("l"), .left = mModel.tables[left].name, .right = mModel.tables[right].name};
+    Link link{.name = NewName("l"), .left = left->name, .right = right->name};
     statement.sql = "CREATE BINARY LINK " + link.name + " ON TABLES (" + link.left + ", " + link.right +
                     ") AS ONE TO MANY";
     statement.after.links.push_back(std::move(link));
@@ -631,9 +640,9 @@ Statement CatalogueGenerator::CreateStore() {
     if (kind == 1) {
         store.kind = EStore::kWithKey;
         statement.sql += " WITH KEY (LONG, VARCHAR)";
-    } else if (kind == 2 && !mModel.tables.empty()) {
+    } else if (kind == 2 && Persistent()) {
         store.kind = EStore::kForTable;
-        store.owner = mModel.tables[Draw(mModel.tables.size())].name;
+        store.owner = Persistent()->name;
         statement.sql += " FOR TABLE " + store.owner;
     } else if (kind == 3 && !mModel.links.empty()) {
         store.kind = EStore::kForLink;
@@ -692,7 +701,7 @@ Statement CatalogueGenerator::SetProperty() {
     Model& after = statement.after;
     Properties* properties = nullptr;
     std::string target;
-    switch (Draw(9)) {
+    switch (Draw(10)) {
         case 0:
             if (!after.tables.empty()) {
                 Table& table = after.tables[Draw(after.tables.size())];
@@ -754,6 +763,13 @@ Statement CatalogueGenerator::SetProperty() {
                 }
             }
             break;
+        case 8:
+            if (!after.procedures.empty()) {
+                Procedure& procedure = after.procedures[Draw(after.procedures.size())];
+                target = "PROCEDURE " + procedure.name;
+                properties = &procedure.properties;
+            }
+            break;
         default:
             target = "DATABASE";
             properties = &after.properties;
@@ -787,7 +803,7 @@ Statement CatalogueGenerator::SetProperty() {
         }
     }
     if ((target.starts_with("FIELD ") && name == "Unique") ||
-        ((isView || target.starts_with("TRIGGER ")) && name == "Text")) {
+        ((isView || target.starts_with("TRIGGER ") || target.starts_with("PROCEDURE ")) && name == "Text")) {
         // A built-in name that cannot be set: NULL is refused before it is seen to be read-only.
         statement.errors = {choice < 2 ? "ERR_INVALID_PARAMETER_VALUE" : "ERR_COMMAND_NOT_ALLOWED"};
         statement.after = mModel;
@@ -895,6 +911,18 @@ Statement CatalogueGenerator::Refused() {
             }
             break;
     }
+    if (Chance(50)) {
+        // These change nothing and succeed.
+        statement.errors.clear();
+        constexpr const char* kQuiet[] = {"DROP TABLE IF EXISTS nowhere", "DROP VIEW IF EXISTS nowhere",
+                                          "DROP LINK IF EXISTS nowhere", "DROP TRIGGER IF EXISTS nowhere",
+                                          "DROP KEYVALUE IF EXISTS nowhere"};
+        statement.sql = kQuiet[Draw(std::size(kQuiet))];
+        if (!mModel.tables.empty() && Chance(40)) {
+            statement.sql = "CREATE TABLE IF NOT EXISTS " + mModel.tables[0].name + " (x LONG)";
+        }
+        return statement;
+    }
     statement.sql = "DROP VIEW nowhere";
     statement.errors = {"ERR_VIEW_NOT_FOUND"};
     return statement;
@@ -998,6 +1026,15 @@ Statement CatalogueGenerator::Reopening() const {
         // Whether a table's indexes follow its changes lasts as long as the table object.
         table.isIndexChanges = true;
     }
+    std::vector<std::string> temporary;
+    for (const Table& table : reopen.after.tables) {
+        if (table.isTemporary) {
+            temporary.push_back(table.name);
+        }
+    }
+    for (const std::string& name : temporary) {
+        ForgetTable(reopen.after, name);
+    }
     return reopen;
 }
 
@@ -1014,22 +1051,23 @@ Statement CatalogueGenerator::Next() {
     }
     using Maker = Statement (CatalogueGenerator::*)();
     constexpr Maker kMakers[] = {
-        &CatalogueGenerator::DropTable,     &CatalogueGenerator::RenameTable,
-        &CatalogueGenerator::AddColumn,     &CatalogueGenerator::AddColumn,
-        &CatalogueGenerator::DropColumn,    &CatalogueGenerator::CreateIndex,
-        &CatalogueGenerator::CreateIndex,   &CatalogueGenerator::DropIndex,
-        &CatalogueGenerator::CreateView,    &CatalogueGenerator::DropView,
-        &CatalogueGenerator::CreateTrigger, &CatalogueGenerator::DropTrigger,
-        &CatalogueGenerator::CreateLink,    &CatalogueGenerator::DropLink,
-        &CatalogueGenerator::RenameLink,    &CatalogueGenerator::CreateSequence,
-        &CatalogueGenerator::DropSequence,  &CatalogueGenerator::CreateStore,
-        &CatalogueGenerator::DropStore,     &CatalogueGenerator::CreateType,
-        &CatalogueGenerator::DropType,      &CatalogueGenerator::SetProperty,
-        &CatalogueGenerator::SetProperty,   &CatalogueGenerator::SetProperty,
-        &CatalogueGenerator::SetProperty,   &CatalogueGenerator::Insert,
-        &CatalogueGenerator::Refused,       &CatalogueGenerator::Refused,
-        &CatalogueGenerator::SetSetting,    &CatalogueGenerator::SetSetting,
-        &CatalogueGenerator::SetSetting,    &CatalogueGenerator::DrawSequence,
+        &CatalogueGenerator::DropTable,       &CatalogueGenerator::RenameTable,
+        &CatalogueGenerator::AddColumn,       &CatalogueGenerator::AddColumn,
+        &CatalogueGenerator::DropColumn,      &CatalogueGenerator::CreateIndex,
+        &CatalogueGenerator::CreateIndex,     &CatalogueGenerator::DropIndex,
+        &CatalogueGenerator::CreateView,      &CatalogueGenerator::DropView,
+        &CatalogueGenerator::CreateTrigger,   &CatalogueGenerator::DropTrigger,
+        &CatalogueGenerator::CreateLink,      &CatalogueGenerator::DropLink,
+        &CatalogueGenerator::RenameLink,      &CatalogueGenerator::CreateSequence,
+        &CatalogueGenerator::DropSequence,    &CatalogueGenerator::CreateStore,
+        &CatalogueGenerator::DropStore,       &CatalogueGenerator::CreateType,
+        &CatalogueGenerator::DropType,        &CatalogueGenerator::SetProperty,
+        &CatalogueGenerator::SetProperty,     &CatalogueGenerator::SetProperty,
+        &CatalogueGenerator::SetProperty,     &CatalogueGenerator::Insert,
+        &CatalogueGenerator::Refused,         &CatalogueGenerator::Refused,
+        &CatalogueGenerator::SetSetting,      &CatalogueGenerator::SetSetting,
+        &CatalogueGenerator::SetSetting,      &CatalogueGenerator::DrawSequence,
+        &CatalogueGenerator::CreateProcedure, &CatalogueGenerator::DropProcedure,
     };
     if (mModel.tables.size() > 6 && choice < 22) {
         return DropTable();
@@ -1059,6 +1097,35 @@ Statement CatalogueGenerator::DrawSequence() {
     }
     statement.sql = "SELECT NEXTVAL('" + sequence.name + "')";
     sequence.current = next;
+    return statement;
+}
+
+const CatalogueGenerator::Table* CatalogueGenerator::Persistent() {
+    std::vector<const Table*> tables;
+    for (const Table& table : mModel.tables) {
+        if (!table.isTemporary) {
+            tables.push_back(&table);
+        }
+    }
+    return tables.empty() ? nullptr : tables[Draw(tables.size())];
+}
+
+Statement CatalogueGenerator::CreateProcedure() {
+    Statement statement{.after = mModel};
+    const std::string name = NewName("p");
+    statement.sql = "CREATE PROCEDURE " + name + "() BEGIN END";
+    statement.after.procedures.push_back({.name = name});
+    return statement;
+}
+
+Statement CatalogueGenerator::DropProcedure() {
+    Statement statement{.after = mModel};
+    if (mModel.procedures.empty()) {
+        return CreateProcedure();
+    }
+    const std::string name = mModel.procedures[Draw(mModel.procedures.size())].name;
+    statement.sql = "DROP PROCEDURE " + name;
+    EraseNamed(statement.after.procedures, name);
     return statement;
 }
 

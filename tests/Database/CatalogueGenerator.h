@@ -63,6 +63,8 @@ public:
         std::uint32_t nextColumn = 0;
         Settings collation{};
         bool isIndexChanges = true;
+        /// A temporary table ends with the database object.
+        bool isTemporary = false;
     };
 
     struct View {
@@ -117,6 +119,11 @@ public:
         Properties properties{};
     };
 
+    struct Procedure {
+        std::string name{};
+        Properties properties{};
+    };
+
     struct Model {
         std::vector<Table> tables{};
         std::vector<View> views{};
@@ -125,6 +132,7 @@ public:
         std::vector<Sequence> sequences{};
         std::vector<Store> stores{};
         std::vector<Type> types{};
+        std::vector<Procedure> procedures{};
         Properties properties{};
         std::uint32_t schemaVersion = 1;
         /// The database's settings, collation among them, that differ from their defaults.
@@ -191,6 +199,10 @@ private:
     Statement Refused();
     Statement SetSetting();
     Statement DrawSequence();
+    Statement CreateProcedure();
+    Statement DropProcedure();
+    /// A table that is not temporary, which links, triggers, views and stores may name; null for none.
+    const Table* Persistent();
 
     Column MakeColumn(Table& ioTable, bool inMayBeKey, bool inIsAdded);
     std::string NewName(const char* inPrefix);

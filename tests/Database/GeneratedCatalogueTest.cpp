@@ -159,6 +159,7 @@ protected:
         Adopt(model.sequences, "SHOW SEQUENCES", "fld_name", name);
         Adopt(model.types, "SHOW TYPES", "fld_name", name);
         Adopt(model.stores, "SHOW KEYVALUES", "fld_name", name);
+        Adopt(model.procedures, "SHOW PROCEDURES", "fld_Procedure", name);
         for (auto& table : model.tables) {
             Adopt(table.constraints, "SHOW CONSTRAINTS FROM " + table.name, "fld_name", name);
             Adopt(table.compound, "SHOW INDEXES FROM " + table.name, "fld_name",
@@ -311,6 +312,14 @@ protected:
                     add(link.name);
                 }
             }
+        }
+        Rows procedures;
+        for (const auto& procedure : M().procedures) {
+            procedures.push_back({procedure.name, "CREATE PROCEDURE " + procedure.name + "() BEGIN END"});
+        }
+        if (!Same("SHOW PROCEDURES", Listed("SHOW PROCEDURES", {"fld_Procedure", "fld_Create_Procedure"}),
+                  procedures)) {
+            return false;
         }
         Rows types;
         for (const auto& type : M().types) {
@@ -532,6 +541,12 @@ protected:
                 return false;
             }
         }
+        for (const auto& procedure : M().procedures) {
+            if (!CompareProperties("PROCEDURE " + procedure.name, procedure.properties,
+                                   {{"UDF", "0"}, {"PropertyCount", Count(procedure.properties.size())}})) {
+                return false;
+            }
+        }
         for (const auto& type : M().types) {
             if (!CompareProperties("TYPE " + type.name, type.properties,
                                    {{"Name", type.name}, {"PropertyCount", Count(type.properties.size())}})) {
@@ -543,7 +558,10 @@ protected:
             stores += store.kind == Generator::EStore::kPlain || store.kind == Generator::EStore::kWithKey;
         }
         return CompareProperties("DATABASE", M().properties,
-                                 {{"TableCount", Count(M().tables.size())},
+                                 {{"TableCount", Count(static_cast<std::size_t>(std::count_if(
+                                                     M().tables.begin(), M().tables.end(),
+                                                     [](const auto& t) { return !t.isTemporary; })))},
+                                  {"ProcedureCount", Count(M().procedures.size())},
                                   {"ViewCount", Count(M().views.size())},
                                   {"LinkCount", Count(M().links.size())},
                                   {"SequenceCount", Count(M().sequences.size())},
@@ -608,6 +626,9 @@ protected:
         }
         for (const auto& trigger : M().triggers) {
             add(trigger.name, "TRIGGER", "14");
+        }
+        for (const auto& procedure : M().procedures) {
+            add(procedure.name, "STORED PROCEDURE", "9");
         }
         for (const auto& store : M().stores) {
             add(store.owner.empty() ? store.name : store.owner + "." + store.name, "KEYVALUE", "20");
