@@ -159,10 +159,14 @@ std::vector<KeyValuePair> KeyValue_WithKey::GetByMask(const I_Value& inMask, std
     return pairs;
 }
 
+// A mask of more pieces than the key has parts is no leading part of any key: the pieces beyond the last
+// part must not be dropped, which would make it match keys that it does not name.
+
 std::vector<KeyValuePair> KeyValue_WithKey::GetByMask(const String& inMask, std::uint32_t inLimit,
                                                       std::uint32_t inOffset) {
     const smart_ptr<I_Value> mask = MakeKey();
-    if (!ParseMask(inMask, *mask).areValid) {
+    const KeyPieces pieces = ParseMask(inMask, *mask);
+    if (!pieces.areValid || pieces.count > get_PartCount()) {
         return {};
     }
     return GetByMask(*mask, inLimit, inOffset);
@@ -183,7 +187,12 @@ std::uint64_t KeyValue_WithKey::DeleteByMask(const I_Value& inMask) {
 
 std::uint64_t KeyValue_WithKey::DeleteByMask(const String& inMask) {
     const smart_ptr<I_Value> mask = MakeKey();
-    CheckPiecesAreValid(inMask, ParseMask(inMask, *mask));
+    const KeyPieces pieces = ParseMask(inMask, *mask);
+    if (pieces.count > get_PartCount()) {
+        ThrowBadKey(inMask, "Key pattern must contain at most " + ToString(get_PartCount()) +
+                                " parts but contains " + ToString(pieces.count) + ".");
+    }
+    CheckPiecesAreValid(inMask, pieces);
     return DeleteByMask(*mask);
 }
 
