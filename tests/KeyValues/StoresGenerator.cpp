@@ -535,7 +535,11 @@ std::u16string StoresGenerator::DrawMask(const Store& inStore) {
     for (std::size_t piece = 0; piece < kept && piece < pieces.size(); ++piece) {
         mask += (piece == 0 ? std::u16string() : Delimiter()) + pieces[piece];
     }
-    return kind < 6 ? mask + Delimiter() : mask;
+    if (kind < 6) {
+        return mask + Delimiter();
+    }
+    // A piece beyond the key's last part.
+    return kind < 10 ? mask + Delimiter() + u"1" : mask;
 }
 
 /// The leading parts that a mask gives, or none where it matches nothing; sets the error that it meets.
@@ -548,7 +552,7 @@ std::optional<StoresGenerator::Key> StoresGenerator::ParseMask(const Store& inSt
     }
     const std::vector<std::u16string_view> pieces = Split(inText, mDelimiter);
     if (pieces.size() > inStore.parts.size()) {
-        outError = MaskError::kUnknown;
+        outError = MaskError::kTooManyPieces;
         return std::nullopt;
     }
     Key leading;
@@ -1075,8 +1079,6 @@ void StoresGenerator::Get() {
                 expected = ERR_KEYVALUE_BAD_KEY;
             } else if (error == MaskError::kNotSupported) {
                 expected = ERR_FEATURE_NOT_SUPPORTED;
-            } else if (error == MaskError::kUnknown) {
-                return;
             }
             for (const auto& [key, value] : store.pairs) {
                 if (leading && std::equal(leading->begin(), leading->end(), key.begin())) {
@@ -1167,12 +1169,11 @@ void StoresGenerator::Delete() {
         } else if (expected == 0 && !isNull) {
             MaskError error = MaskError::kNone;
             const std::optional<Key> leading = ParseMask(store, mask, error);
-            if (error == MaskError::kBadKey || error == MaskError::kBadPiece) {
+            if (error == MaskError::kBadKey || error == MaskError::kBadPiece ||
+                error == MaskError::kTooManyPieces) {
                 expected = ERR_KEYVALUE_BAD_KEY;
             } else if (error == MaskError::kNotSupported) {
                 expected = ERR_FEATURE_NOT_SUPPORTED;
-            } else if (error == MaskError::kUnknown) {
-                return;
             } else {
                 expectedCount =
                     static_cast<std::uint32_t>(std::erase_if(store.pairs, [&](const auto& inPair) {

@@ -84,7 +84,8 @@ private:
         ErrorCode writeError =
             0;  ///< Found only when writing: a missing record, a pair not linked, a length.
     };
-    enum class MaskError { kNone, kBadKey, kBadPiece, kNotSupported, kUnknown };
+    /// GET finds nothing for a bad piece or too many pieces, where DELETE fails.
+    enum class MaskError { kNone, kBadKey, kBadPiece, kTooManyPieces, kNotSupported };
     struct Limit {
         std::uint64_t rows = UINT64_MAX;
         std::uint64_t offset = 0;
