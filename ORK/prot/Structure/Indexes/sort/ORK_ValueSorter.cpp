@@ -528,9 +528,10 @@ DistinctValues::Ranks ValueSorter::RankKeys() {
         }
         // The index is searched by comparison, and ICU's sort keys order some texts otherwise than its
         // comparison does, as digits of other scripts under numeric collation: a search would then miss
-        // what the order built here puts on the wrong side, and the comparison must decide.
+        // what the order built here puts on the wrong side, and the comparison must decide. It is then not
+        // always transitive either, which a merge sort bears and a quick sort may run out of its range on.
         if (!RanksFollowComparison(ranks, compare)) {
-            ranks = mKeys.RankByComparison(compare, true);
+            ranks = mKeys.RankByComparison(compare, false);
         }
     } else {
         ranks = mKeys.RankByComparison(compare, true);
