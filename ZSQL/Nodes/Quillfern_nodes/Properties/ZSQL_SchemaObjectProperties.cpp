@@ -610,11 +610,14 @@ struct ConstraintTarget {
         table = ResolveTable(ioEnvironment, ioEnvironment.get_Database(), inNames.names.at(0));
         constraint = ResolveConstraint(ioEnvironment, *table, inNames.names.at(1));
     }
-    /// The constraint of a compound index is made anew from its index whenever the table is read, and has
-    /// no place in the schema for properties of its own: it keeps none, as an index keeps none.
+    /// The constraint of a compound index is made anew from its index whenever the table is read, and a
+    /// foreign key from its link, which is all that the schema keeps of it: neither has a place for
+    /// properties of its own, and so they keep none, as an index keeps none.
     I_SchemaStorable* get_Storable() const {
         I_SchemaStorable* storable = QueryAs<I_SchemaStorable>(constraint);
-        return storable && !storable->get_SkipSchema() ? storable : nullptr;
+        const bool isKept =
+            storable && !storable->get_SkipSchema() && constraint->get_Kind() != EConstraintKind::kForeignKey;
+        return isKept ? storable : nullptr;
     }
     static std::span<const PropertyEntry<ConstraintTarget>> Entries();
 };
