@@ -61,11 +61,19 @@ void SqliteDatabase::Backup(smart_ptr<I_Location> inFolder) {
         Throw(String(sqlite.sqlite3_errmsg(copy.mConnection)));
     }
     int result = SQLITE_OK;
+    // A lock that another connection keeps is waited for as often as every other call of this one waits for
+    // it: a lock that it never lets go, held by another object on this very thread, would stop the backup
+    // for good.
+    std::int32_t waits = 0;
     for (;;) {
         result = sqlite.sqlite3_backup_step(step, stepPages);
         if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
+            if (waits++ >= mBusy.mRetries) {
+                break;
+            }
             sqlite.sqlite3_sleep(kBusyPauseMs);
         } else if (result == SQLITE_OK) {
+            waits = 0;
             // Lets the other connections in between two steps.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } else {

@@ -312,6 +312,24 @@ TEST_F(SqliteDatabaseTest, ABackupThatFailsPartwayLeavesNoCopy) {
     EXPECT_EQ(ListDirectory(*mFolder.LocationOf("backups")).size(), 2u);
 }
 
+TEST_F(SqliteDatabaseTest, ABackupWaitsForAnotherObjectsWriteOnlyAsLongAsItIsTold) {
+    const auto database = CreateSqliteDatabase(mFolder.LocationOf("shop.sqlite"), 2, 10);
+    database->Create();
+    database->SqlExecute("CREATE TABLE t (a)");
+    // Changes larger than the other object's cache take the file's lock for themselves until they commit.
+    const auto other = MakeDatabase("shop.sqlite", false);
+    other->Open();
+    other->SqlExecute(
+        "PRAGMA cache_size = 10; BEGIN; INSERT INTO t VALUES (zeroblob(3000000)), (zeroblob(3000000))");
+    mFolder.WriteFile("backups/.keep", "");
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "database is locked",
+                        database->Backup(mFolder.LocationOf("backups")));
+    EXPECT_EQ(ListDirectory(*mFolder.LocationOf("backups")).size(), 1u);
+    other->SqlExecute("COMMIT");
+    database->Backup(mFolder.LocationOf("backups"));
+    EXPECT_EQ(ListDirectory(*mFolder.LocationOf("backups")).size(), 2u);
+}
+
 TEST_F(SqliteDatabaseTest, EveryConnectionHasTheModulesAndIcusFunctions) {
 #ifndef QUILLFERN_HAS_SQLITE_MODULES
     GTEST_SKIP() << "SQLite's modules are not fetched: scripts/fetch-sqlite-modules";
