@@ -74,6 +74,10 @@ std::string Shown(const std::optional<T>& inValue, F inShow) {
     return inValue ? inShow(*inValue) : "NULL";
 }
 
+std::optional<double> AsDouble(const std::optional<std::int64_t>& inValue) {
+    return inValue ? std::optional<double>(static_cast<double>(*inValue)) : std::nullopt;
+}
+
 struct Record {
     std::int64_t id = 0;
     std::optional<double> a;
@@ -81,7 +85,8 @@ struct Record {
     std::optional<bool> f;
     std::optional<std::int64_t> dm;
     std::optional<std::int64_t> ser;
-    std::int64_t recId = -1;  // learnt from the engine when the record is made
+    std::int64_t recId = -1;         // learnt from the engine when the record is made
+    std::optional<std::int64_t> pk;  // the key of a record of p, through the foreign key up
 };
 
 /// What a statement gives for one column of a row: a value, NULL, the keyword DEFAULT or NEXTVAL('q').
@@ -150,28 +155,55 @@ protected:
         if (schema.c2Above) {
             sql += ", CHECK (c2 > " + NumberText(*schema.c2Above) + ")";
         }
-        sql += ");";
-        sql += IndexClause(schema.aIndex, "a") + IndexClause(schema.c1Index, "c1") +
-               IndexClause(schema.c2Index, "c2") + IndexClause(schema.csIndex, "cs") +
-               IndexClause(schema.serIndex, "ser");
-        sql += "CREATE SEQUENCE q INCREMENT BY " + std::to_string(schema.qIncrement) + " MINVALUE " +
-               std::to_string(schema.qMin) + " MAXVALUE " + std::to_string(schema.qMax) + " START WITH " +
-               std::to_string(schema.qStart) + (schema.qCycle ? " CYCLE" : "");
-        Run(sql, false);
+        const std::string indexes = IndexClause(schema.aIndex, "a") + IndexClause(schema.c1Index, "c1") +
+                                    IndexClause(schema.c2Index, "c2") + IndexClause(schema.csIndex, "cs") +
+                                    IndexClause(schema.serIndex, "ser");
+        const std::string sequence = "CREATE SEQUENCE q INCREMENT BY " + std::to_string(schema.qIncrement) +
+                                     " MINVALUE " + std::to_string(schema.qMin) + " MAXVALUE " +
+                                     std::to_string(schema.qMax) + " START WITH " +
+                                     std::to_string(schema.qStart) + (schema.qCycle ? " CYCLE" : "");
+        Run("CREATE TABLE p (pid LLONG PRIMARY KEY, n LLONG)", false);
+        for (std::int64_t pid = 1; pid <= 5; ++pid) {
+            AddParent(pid);
+        }
+        sql += ", pk LLONG, CONSTRAINT up FOREIGN KEY (pk) REFERENCES p (pid)";
+        Run(sql + ");" + indexes + sequence, false);
+        // A calculated column can name the link only once the table has it.
+        Run("ALTER TABLE t ADD cl LLONG METHOD('up->n')", false);
         mSequence = schema.qStart;
 
         Run("CREATE TABLE src (id LLONG, a DOUBLE, s VARCHAR(30))", false);
         for (std::int64_t id = 0; id < 20; ++id) {
             const auto a = mGenerator.Number(mSchema);
             const auto s = mGenerator.Text(mSchema);
-            mSource.push_back({id, a, s, std::nullopt, std::nullopt, std::nullopt, -1});
+            mSource.push_back({id, a, s, std::nullopt, std::nullopt, std::nullopt, -1, std::nullopt});
             Run("INSERT INTO src VALUES (" + std::to_string(id) + ", " + Shown(a, NumberText) + ", " +
                     Shown(s, Quoted) + ")",
                 false);
         }
     }
 
+    std::optional<std::int64_t> DrawParentNumber() {
+        return mGenerator.OneIn(5) ? std::nullopt : std::optional<std::int64_t>(mGenerator.Between(-9, 9));
+    }
+
+    void AddParent(std::int64_t inPid) {
+        const auto n = DrawParentNumber();
+        mParents[inPid] = n;
+        Run("INSERT INTO p VALUES (" + std::to_string(inPid) + ", " + Shown(AsDouble(n), NumberText) + ")",
+            false);
+    }
+
     // ---- the model's rules
+
+    /// The calculated column that reads n of the record of p that the foreign key up links to.
+    std::optional<double> Cl(const Record& inRecord) const {
+        if (!inRecord.pk) {
+            return std::nullopt;
+        }
+        const auto parent = mParents.find(*inRecord.pk);
+        return parent == mParents.end() ? std::nullopt : AsDouble(parent->second);
+    }
 
     std::optional<double> C1(const Record& inRecord) const {
         std::optional<double> value;
@@ -356,8 +388,8 @@ protected:
         return inGiven.text;
     }
 
-    enum EColumn { kA, kS, kF, kDm, kSer, kColumnCount };
-    static constexpr const char* kColumnNames[] = {"a", "s", "f", "dm", "ser"};
+    enum EColumn { kA, kS, kF, kDm, kSer, kPk, kColumnCount };
+    static constexpr const char* kColumnNames[] = {"a", "s", "f", "dm", "ser", "pk"};
 
     /// The row of an INSERT, given for some columns.
     struct InsertRow {
@@ -413,7 +445,11 @@ protected:
         } else if (given->number) {
             outRecord.ser = static_cast<std::int64_t>(*given->number);
         }
-        return PassesChecks(outRecord);
+        if (const auto& given = inRow.given[kPk]; given && given->number) {
+            outRecord.pk = static_cast<std::int64_t>(*given->number);
+        }
+        // The foreign key refuses a record of p that is not there.
+        return PassesChecks(outRecord) && (!outRecord.pk || mParents.contains(*outRecord.pk));
     }
 
     Record* Find(std::int64_t inId) {
@@ -485,19 +521,32 @@ protected:
             if (columns[kSer]) {
                 row.given[kSer] = DrawSerial();
             }
+            if (columns[kPk]) {
+                Given given;
+                if (mGenerator.OneIn(4)) {
+                    given.kind = Given::EKind::kNull;
+                } else {
+                    given.number = static_cast<double>(mGenerator.Between(1, mGenerator.OneIn(6) ? 8 : 5));
+                    given.text = NumberText(*given.number);
+                }
+                row.given[kPk] = given;
+            }
             sql += index == 0 ? "(" : ", (";
             sql += std::to_string(row.id);
             for (int column = 0; column < kColumnCount; ++column) {
+                // The values for calculated and AUTO_INCREMENT columns are ignored.
                 if (isWhole && column == kDm) {
-                    // The calculated columns stand before dm; their values are ignored.
                     sql += ", 1, 2, 'x'";
+                }
+                if (isWhole && column == kPk) {
+                    sql += ", 0";
                 }
                 if (columns[column]) {
                     sql += ", " + Literal(*row.given[column]);
                 }
             }
             if (isWhole) {
-                sql += ", 0";
+                sql += ", 9";
             }
             sql += ")";
         }
@@ -590,6 +639,48 @@ protected:
         return records;
     }
 
+    /// The condition of an UPDATE: a range of keys, or a search through a calculated column, perhaps one that
+    /// reads the link, whose index the UPDATE itself may change.
+    std::pair<std::string, std::function<bool(const Record&)>> DrawWhere(std::int64_t inFirst,
+                                                                         std::int64_t inLast) {
+        const Record chosen = mRecords[mGenerator.Below(mRecords.size())];
+        switch (mGenerator.Below(6)) {
+            case 0:
+                if (const auto c1 = C1(chosen)) {
+                    return {"c1 >= " + NumberText(*c1), [this, c1](const Record& inRecord) {
+                                const auto read = C1(inRecord);
+                                return read && *read >= *c1;
+                            }};
+                }
+                break;
+            case 1:
+                if (const auto c2 = C2(chosen)) {
+                    return {"c2 < " + NumberText(*c2), [this, c2](const Record& inRecord) {
+                                const auto read = C2(inRecord);
+                                return read && *read < *c2;
+                            }};
+                }
+                break;
+            case 2:
+                if (const auto cs = Cs(chosen)) {
+                    return {"cs = " + Quoted(*cs),
+                            [this, cs](const Record& inRecord) { return Cs(inRecord) == cs; }};
+                }
+                break;
+            case 3:
+                if (const auto cl = Cl(chosen)) {
+                    return {"cl = " + NumberText(*cl),
+                            [this, cl](const Record& inRecord) { return Cl(inRecord) == cl; }};
+                }
+                break;
+            default: break;
+        }
+        return {"id BETWEEN " + std::to_string(inFirst) + " AND " + std::to_string(inLast),
+                [inFirst, inLast](const Record& inRecord) {
+                    return inRecord.id >= inFirst && inRecord.id <= inLast;
+                }};
+    }
+
     void Update() {
         if (mRecords.empty()) {
             return;
@@ -616,8 +707,8 @@ protected:
             case EChange::kText: set = "s = " + Literal(s); break;
             case EChange::kBoth: set = "a = a + " + std::to_string(step) + ", s = " + Literal(s); break;
         }
-        const std::string sql = "UPDATE t SET " + set + " WHERE id BETWEEN " + std::to_string(first) +
-                                " AND " + std::to_string(last);
+        const auto [where, matches] = DrawWhere(first, last);
+        const std::string sql = "UPDATE t SET " + set + " WHERE " + where;
         const auto changeOf = [&](const Record& inRecord, Record& outChanged) {
             outChanged = inRecord;
             bool isStored = true;
@@ -639,7 +730,7 @@ protected:
             std::vector<Record> news;
             for (const Record& record : mRecords) {
                 Record changed;
-                if (record.id >= first && record.id <= last && changeOf(record, changed)) {
+                if (matches(record) && changeOf(record, changed)) {
                     news.push_back(changed);
                 }
             }
@@ -653,7 +744,7 @@ protected:
             if (fails) {
                 break;
             }
-            if (record->id < first || record->id > last) {
+            if (!matches(*record)) {
                 continue;
             }
             Record changed;
@@ -699,6 +790,45 @@ protected:
         if (!Run(sql, false)) {
             mIsLost = true;
         }
+    }
+
+    /// Changes n of a record of p, which the calculated column cl reads through the link, adds one, or
+    /// deletes one, which the foreign key refuses while a record of t refers to it.
+    void ChangeParent() {
+        const std::int64_t pid = mGenerator.Between(1, 7);
+        const bool exists = mParents.contains(pid);
+        bool isSame = true;
+        if (!exists) {
+            AddParent(pid);
+        } else if (mGenerator.OneIn(3)) {
+            const bool isReferred =
+                std::ranges::any_of(mRecords, [&](const Record& inRecord) { return inRecord.pk == pid; });
+            if (!isReferred) {
+                mParents.erase(pid);
+            }
+            isSame = Run("DELETE FROM p WHERE pid = " + std::to_string(pid), isReferred);
+        } else {
+            const auto n = DrawParentNumber();
+            mParents[pid] = n;
+            isSame = Run(
+                "UPDATE p SET n = " + Shown(AsDouble(n), NumberText) + " WHERE pid = " + std::to_string(pid),
+                false);
+        }
+        mIsLost = mIsLost || !isSame;
+    }
+
+    /// UPDATE ... SET ser = DEFAULT draws from the serial's sequence for each record, in the order of RecIDs.
+    void DrawSerials() {
+        const std::int64_t first = mGenerator.Between(0, mNextId);
+        const std::int64_t last = first + mGenerator.Between(0, 3);
+        for (Record* record : InRecIdOrder()) {
+            if (record->id >= first && record->id <= last) {
+                record->ser = ++mSerial;
+            }
+        }
+        mIsLost = mIsLost || !Run("UPDATE t SET ser = DEFAULT WHERE id BETWEEN " + std::to_string(first) +
+                                      " AND " + std::to_string(last),
+                                  false);
     }
 
     void DrawFromSequence() {
@@ -792,22 +922,20 @@ protected:
         return inModel ? inShown == *inModel : inShown == "NULL";
     }
 
-    static std::optional<double> AsDouble(const std::optional<std::int64_t>& inValue) {
-        return inValue ? std::optional<double>(static_cast<double>(*inValue)) : std::nullopt;
-    }
-
     std::string Describe(const Record& inRecord) const {
         return std::to_string(inRecord.recId) + " " + std::to_string(inRecord.id) + " " +
                Shown(inRecord.a, NumberText) + " " + Shown(inRecord.s, Quoted) + " " +
                Shown(inRecord.f, [](bool inValue) { return std::string(inValue ? "1" : "0"); }) + " " +
                Shown(C1(inRecord), NumberText) + " " + Shown(C2(inRecord), NumberText) + " " +
                Shown(Cs(inRecord), Quoted) + " " + Shown(AsDouble(inRecord.dm), NumberText) + " " +
-               Shown(AsDouble(inRecord.ser), NumberText) + " " + std::to_string(inRecord.recId);
+               Shown(AsDouble(inRecord.ser), NumberText) + " " + std::to_string(inRecord.recId) + " " +
+               Shown(AsDouble(inRecord.pk), NumberText) + " " + Shown(Cl(inRecord), NumberText);
     }
 
     /// Every value by a scan, ordered by the key.
     bool CompareScan(const std::string& inWhen) {
-        const Rows rows = Query("SELECT RecID, id, a, s, f, c1, c2, cs, dm, ser, ai FROM t ORDER BY id");
+        const Rows rows =
+            Query("SELECT RecID, id, a, s, f, c1, c2, cs, dm, ser, ai, pk, cl FROM t ORDER BY id");
         std::vector<const Record*> records;
         for (const Record& record : mRecords) {
             records.push_back(&record);
@@ -818,7 +946,9 @@ protected:
         for (std::size_t index = 0; isSame && index < rows.size(); ++index) {
             const Row& row = rows[index];
             const Record& record = *records[index];
-            isSame = row.size() == 11 && SameNumber(row[0], static_cast<double>(record.recId)) &&
+            isSame = row.size() == 13 && SameNumber(row[11], AsDouble(record.pk)) &&
+                     SameNumber(row[12], Cl(record)) &&
+                     SameNumber(row[0], static_cast<double>(record.recId)) &&
                      SameNumber(row[1], static_cast<double>(record.id)) && SameNumber(row[2], record.a) &&
                      SameText(row[3], record.s) && SameBoolean(row[4], record.f) &&
                      SameNumber(row[5], C1(record)) && SameNumber(row[6], C2(record)) &&
@@ -900,6 +1030,7 @@ protected:
         number("c2", C2(chosen), [this](const Record& inRecord) { return C2(inRecord); });
         number("a", chosen.a, [](const Record& inRecord) { return inRecord.a; });
         number("ser", AsDouble(chosen.ser), [](const Record& inRecord) { return AsDouble(inRecord.ser); });
+        number("cl", Cl(chosen), [this](const Record& inRecord) { return Cl(inRecord); });
         if (const auto cs = Cs(chosen)) {
             isSame = CompareSearch<std::string>(
                          "cs", "cs = " + Quoted(*cs),
@@ -913,7 +1044,7 @@ protected:
 
     void RunSteps(int inCount) {
         for (int step = 0; step < inCount && !mIsLost; ++step) {
-            const std::size_t kind = mGenerator.Below(20);
+            const std::size_t kind = mGenerator.Below(23);
             std::string when = "step " + std::to_string(step);
             if (kind < 7) {
                 InsertValues();
@@ -940,8 +1071,12 @@ protected:
             } else if (kind < 19) {
                 Reopen();
                 when += " after a reopen";
-            } else {
+            } else if (kind < 20) {
                 Maintain();
+            } else if (kind < 22) {
+                ChangeParent();
+            } else {
+                DrawSerials();
             }
             if (!mIsLost && !Compare(when)) {
                 mIsLost = true;
@@ -953,6 +1088,7 @@ protected:
     RulesSchema mSchema;
     std::vector<Record> mRecords;
     std::vector<Record> mSource;
+    std::map<std::int64_t, std::optional<std::int64_t>> mParents;  // n of each record of p by its key
     std::int64_t mNextId = 1;
     std::int64_t mSerial = 0;
     std::int64_t mSequence = 0;
