@@ -462,55 +462,6 @@ const std::vector<std::string>& EdgeReals() {
     return reals;
 }
 
-std::u16string Utf16Of(std::string_view inUtf8) {
-    std::u16string units;
-    for (std::size_t at = 0; at < inUtf8.size();) {
-        const auto lead = static_cast<unsigned char>(inUtf8[at]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int next = 1; next < length && at + next < inUtf8.size(); ++next) {
-            code = code << 6 | (static_cast<unsigned char>(inUtf8[at + next]) & 0x3F);
-        }
-        at += length;
-        if (code >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(code);
-        }
-    }
-    return units;
-}
-
-std::string Utf8Of(std::u16string_view inUnits) {
-    std::string text;
-    for (std::size_t at = 0; at < inUnits.size(); ++at) {
-        char32_t code = inUnits[at];
-        if (code >= 0xD800 && code < 0xDC00 && at + 1 < inUnits.size() && inUnits[at + 1] >= 0xDC00 &&
-            inUnits[at + 1] < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (inUnits[++at] - 0xDC00);
-        } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | code >> 6);
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | code >> 12);
-            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | code >> 18);
-            text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return text;
-}
-
 std::string JsonGenerator::NumberText() {
     switch (Below(6)) {
         case 0:

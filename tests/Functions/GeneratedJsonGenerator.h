@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/Support/UnicodeUnits.h"
+
 namespace ork::test {
 
 /// A JSON value as its text means it: an object keeps every member in its order, a name written twice too,
@@ -89,8 +91,5 @@ private:
 const std::vector<std::int64_t>& EdgeIntegers();
 /// Doubles at and around their edges, as texts that SQL and JSON both read.
 const std::vector<std::string>& EdgeReals();
-
-std::u16string Utf16Of(std::string_view inUtf8);
-std::string Utf8Of(std::u16string_view inUnits);
 
 }  // namespace ork::test

@@ -11,6 +11,7 @@
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
+#include "tests/Support/UnicodeUnits.h"
 
 namespace ork::test {
 namespace {
@@ -122,56 +123,6 @@ std::string Quoted(const std::string& inText) {
         quoted += c == '\'' ? std::string("''") : std::string(1, c);
     }
     return quoted + "'";
-}
-
-std::u16string Utf16(const std::string& inText) {
-    std::u16string units;
-    for (std::size_t at = 0; at < inText.size();) {
-        const auto lead = static_cast<unsigned char>(inText[at]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int next = 1; next < length; ++next) {
-            code = code << 6 | (static_cast<unsigned char>(inText[at + next]) & 0x3F);
-        }
-        at += length;
-        if (code >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(code);
-        }
-    }
-    return units;
-}
-
-/// A unit of a surrogate pair cut from its partner reads as U+FFFD, as our rows show it.
-std::string Utf8(std::u16string_view inUnits) {
-    std::string text;
-    for (std::size_t at = 0; at < inUnits.size(); ++at) {
-        char32_t code = inUnits[at];
-        if (code >= 0xD800 && code < 0xDC00 && at + 1 < inUnits.size() && inUnits[at + 1] >= 0xDC00 &&
-            inUnits[at + 1] < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (inUnits[++at] - 0xDC00);
-        } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | code >> 6);
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | code >> 12);
-            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | code >> 18);
-            text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return text;
 }
 
 /// Code points, a surrogate pair as one.
@@ -468,7 +419,7 @@ private:
             const std::string ascii = Pick({"abc", "Hello World", "MiXeD 123", ""});
             return Same(std::string(Pick({"UPPER(", "LOWER("})) + Quoted(ascii) + ")");
         }
-        return Modelled("LENGTH(" + Quoted(text) + ")", std::to_string(Utf16(text).size()));
+        return Modelled("LENGTH(" + Quoted(text) + ")", std::to_string(Utf16Of(text).size()));
     }
 
     std::int64_t Place(std::size_t inLength) {
@@ -481,7 +432,7 @@ private:
     // length of 0 runs to the end.
     Call Substring() {
         const std::string text = Text();
-        const std::u16string units = Utf16(text);
+        const std::u16string units = Utf16Of(text);
         const std::int64_t start = Place(units.size());
         const bool hasLength = Below(3) != 0;
         const std::int64_t length = hasLength ? Place(units.size()) : 0;
@@ -496,11 +447,11 @@ private:
                                            (hasLength ? ", " + IntegerLiteral(length) : "") + ")"
                                      : "SUBSTRING(" + Quoted(text) + " FROM " + IntegerLiteral(start) +
                                            " FOR " + IntegerLiteral(length) + ")";
-        return Modelled(call, Utf8(answer));
+        return Modelled(call, Utf8Of(answer));
     }
 
     std::string PartOf(const std::string& inText) {
-        const std::vector<std::u16string> points = CodePoints(Utf16(inText));
+        const std::vector<std::u16string> points = CodePoints(Utf16Of(inText));
         if (points.empty() || Below(5) == 0) {
             return Below(2) == 0 ? "" : Pick(kTexts);
         }
@@ -511,7 +462,7 @@ private:
         for (std::size_t at = from; at < from + count; ++at) {
             part += points[at];
         }
-        return Utf8(part);
+        return Utf8Of(part);
     }
 
     // POSITION counts UTF-16 units. It follows the collation, to which a tag character such as U+E0001 is
@@ -522,7 +473,7 @@ private:
             text = Text();
         }
         const std::string part = PartOf(text);
-        const std::size_t at = Utf16(text).find(Utf16(part));
+        const std::size_t at = Utf16Of(text).find(Utf16Of(part));
         return Modelled("POSITION(" + Quoted(part) + " IN " + Quoted(text) + ")",
                         std::to_string(at == std::u16string::npos ? 0 : at + 1));
     }
@@ -540,8 +491,8 @@ private:
             return Same("TRIM(" + Quoted(text) + ")");
         }
         const std::string set = PartOf(text);
-        std::vector<std::u16string> points = CodePoints(Utf16(text));
-        std::vector<std::u16string> removed = CodePoints(Utf16(set));
+        std::vector<std::u16string> points = CodePoints(Utf16Of(text));
+        std::vector<std::u16string> removed = CodePoints(Utf16Of(set));
         removed.emplace_back(u" ");
         const auto isRemoved = [&](const std::u16string& inPoint) {
             return std::find(removed.begin(), removed.end(), inPoint) != removed.end();
@@ -563,7 +514,7 @@ private:
             answer += points[at];
         }
         return Modelled((isLeft ? "LTRIM(" : "RTRIM(") + Quoted(text) + ", " + Quoted(set) + ")",
-                        Utf8(answer));
+                        Utf8Of(answer));
     }
 
     Call Concatenation() {
@@ -576,16 +527,16 @@ private:
     // UTF-16 unit and SQLite's for a character, so texts beyond the first plane are left out.
     Call Like() {
         std::string text = Pick(kTexts);
-        while (Utf16(text).size() != CodePoints(Utf16(text)).size()) {
+        while (Utf16Of(text).size() != CodePoints(Utf16Of(text)).size()) {
             text = Pick(kTexts);
         }
         std::string pattern;
-        for (const std::u16string& point : CodePoints(Utf16(text))) {
+        for (const std::u16string& point : CodePoints(Utf16Of(text))) {
             const int choice = Below(8);
             pattern += choice == 0                                         ? "_"
                        : choice == 1                                       ? "%"
-                       : (point == u"%" || point == u"_" || point == u"!") ? "!" + Utf8(point)
-                                                                           : Utf8(point);
+                       : (point == u"%" || point == u"_" || point == u"!") ? "!" + Utf8Of(point)
+                                                                           : Utf8Of(point);
         }
         if (Below(4) == 0) {
             pattern += Pick({"_", "%", "x", "!%"});
@@ -701,9 +652,9 @@ private:
             case 2: return Modelled("i - " + IntegerLiteral(number) + where, orNull(Wrapped(i - n)));
             case 3:
                 return Modelled("ABS(j)" + where, std::to_string(record.j < 0 ? Wrapped(0 - j) : record.j));
-            case 4: return Modelled("LENGTH(s)" + where, std::to_string(Utf16(record.s).size()));
+            case 4: return Modelled("LENGTH(s)" + where, std::to_string(Utf16Of(record.s).size()));
             default: {
-                const std::u16string units = Utf16(record.s);
+                const std::u16string units = Utf16Of(record.s);
                 const std::int64_t start = 1 + Below(static_cast<int>(units.size()) + 2);
                 const std::int64_t length = Below(8);
                 std::u16string answer;
@@ -714,7 +665,7 @@ private:
                 }
                 return Modelled(
                     "SUBSTR(s, " + std::to_string(start) + ", " + std::to_string(length) + ")" + where,
-                    Utf8(answer));
+                    Utf8Of(answer));
             }
         }
     }
