@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <mutex>
 #include <string>
 
@@ -204,17 +205,21 @@ Collator_ICU::Collator_ICU(const char* inLocale)
                                            : std::nullopt),
       mHandle(mRoot ? nullptr : OpenCollator(inLocale)),
       mIsOpen(!mRoot),
-      mHasPlainAscii(mRoot ? IsPlainAsciiUnder(mRoot->attributes) : DetectPlainAscii()) {
+      mHasPlainAscii(mRoot ? IsPlainAsciiUnder(mRoot->attributes) : DetectPlainAscii()),
+      mComparesBySortKeys(IsNumeric()) {
     if (mRoot && !IsCollationLibraryAtHand()) {
         Open();
     }
 }
 
 Collator_ICU::Collator_ICU(Handle inHandle)
-    : mHandle(std::move(inHandle)), mIsOpen(true), mHasPlainAscii(DetectPlainAscii()) {}
+    : mHandle(std::move(inHandle)),
+      mIsOpen(true),
+      mHasPlainAscii(DetectPlainAscii()),
+      mComparesBySortKeys(IsNumeric()) {}
 
 Collator_ICU::Collator_ICU(const RootOrder& inRoot)
-    : mRoot(inRoot), mHasPlainAscii(IsPlainAsciiUnder(mRoot->attributes)) {}
+    : mRoot(inRoot), mHasPlainAscii(IsPlainAsciiUnder(mRoot->attributes)), mComparesBySortKeys(IsNumeric()) {}
 
 void Collator_ICU::OpenAhead() const noexcept {
     try {
@@ -291,6 +296,7 @@ bool Collator_ICU::put_Attribute(EColAttribute inAttribute, EColAttributeValue i
         }
         mRoot->attributes[static_cast<std::size_t>(inAttribute)] = *value;
         mHasPlainAscii = IsPlainAsciiUnder(mRoot->attributes);
+        mComparesBySortKeys = IsNumeric();
         return true;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -299,15 +305,36 @@ bool Collator_ICU::put_Attribute(EColAttribute inAttribute, EColAttributeValue i
     if (inAttribute == EColAttribute::kNumericCollation || inAttribute == EColAttribute::kAlternateHandling) {
         mHasPlainAscii = DetectPlainAscii();
     }
+    mComparesBySortKeys = IsNumeric();
     return U_SUCCESS(status);
+}
+
+bool Collator_ICU::IsNumeric() const {
+    return get_Attribute(EColAttribute::kNumericCollation) == EColAttributeValue::kOn;
 }
 
 int Collator_ICU::Compare(std::u16string_view inLeft, std::u16string_view inRight) const {
     if (const int order = CompareQuickly(inLeft, inRight); order != kUndecided) {
         return order;
     }
+    if (mComparesBySortKeys) {
+        return CompareSortKeys(inLeft, inRight);
+    }
     return IcuI18n().ucol_strcoll(Opened(), IcuText(inLeft), IcuLength(inLeft), IcuText(inRight),
                                   IcuLength(inRight));
+}
+
+int Collator_ICU::CompareSortKeys(std::u16string_view inLeft, std::u16string_view inRight) const {
+    // Kept for the thread, so that a comparison allocates nothing once the keys have found their room.
+    thread_local std::vector<std::uint8_t> tLeft;
+    thread_local std::vector<std::uint8_t> tRight;
+    tLeft.clear();
+    tRight.clear();
+    AppendSortKey(inLeft, tLeft);
+    AppendSortKey(inRight, tRight);
+    const auto order =
+        std::lexicographical_compare_three_way(tLeft.begin(), tLeft.end(), tRight.begin(), tRight.end());
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 int Collator_ICU::CompareQuickly(std::u16string_view inLeft, std::u16string_view inRight) const {

@@ -60,6 +60,9 @@ private:
     const UCollator* Open() const;
     std::u16string_view get_Rules() const;
     bool DetectPlainAscii() const;
+    bool IsNumeric() const;
+    /// Compares the texts' sort keys.
+    int CompareSortKeys(std::u16string_view inLeft, std::u16string_view inRight) const;
 
     std::optional<RootOrder> mRoot;
     /// Opened once, by whichever thread first needs it; constant from then on.
@@ -68,6 +71,10 @@ private:
     mutable std::mutex mOpening;
     /// Whether each printable ASCII character has the weight of the root collation, whatever surrounds it.
     bool mHasPlainAscii;
+    /// Under numeric collation ICU's comparison orders some texts otherwise than its sort keys, which sorts
+    /// and indexes are built by, and is not even transitive there, as with digits of other scripts; the keys
+    /// then decide every comparison.
+    bool mComparesBySortKeys;
 };
 
 /// Whether ICU gives the locale the root's order with the root's attributes, as it does for every language
