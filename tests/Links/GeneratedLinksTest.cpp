@@ -9,6 +9,7 @@
 #include "ORK/publ/Quillfern.h"
 #include "ZShared/Errors/ErrorTable.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 #include "tests/Links/LinksGenerator.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
@@ -106,6 +107,9 @@ protected:
             if (!TakeStep()) {
                 return;
             }
+        }
+        if (!CompareClone()) {
+            return;
         }
         Reopen();
         if (Compare("after the last reopen")) {
@@ -505,6 +509,52 @@ private:
             shown.insert(row.at(name) + "-" + row.at(count));
         }
         return shown == model || Mismatch("SHOW LINKS", Difference(shown, model));
+    }
+
+    /// A clone numbers the records anew from 1 in the order of their RecIDs, and its pairs follow them.
+    bool CompareClone() {
+        mAfter = "in a clone";
+        Execute(String("CLONE DATABASE TO '" + mFolder.PathOf("clone.zdb") + "'"));
+        const auto clone = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        QueryAs<I_DatabaseEx>(clone)->put_Location(mFolder.LocationOf("clone.zdb").get());
+        QueryAs<I_DatabaseEx>(clone)->Open();
+        const StOnExit close([&] { QueryAs<I_DatabaseEx>(clone)->Close(); });
+        const auto read = [&](const std::string& inSql) {
+            std::multiset<std::string> items;
+            const auto cursor = clone->SqlSelect(String(inSql), {}, nullptr);
+            for (const Row& row : FetchRows(*cursor)) {
+                items.insert(row.at(0) + "-" + row.at(1));
+            }
+            return items;
+        };
+        std::vector<std::map<RecID, RecID>> ranks;
+        for (const Gen::Table& table : mGenerator.get_Tables()) {
+            std::map<RecID, RecID>& rank = ranks.emplace_back();
+            std::multiset<std::string> records;
+            for (const auto& [recID, record] : table.records) {
+                rank[recID] = static_cast<RecID>(rank.size() + 1);
+                records.insert(std::to_string(rank[recID]) + "-" + std::to_string(record.id));
+            }
+            const auto found = read("SELECT RecID, id FROM " + table.name);
+            if (found != records) {
+                return Mismatch("clone", Difference(found, records) + ": records of " + table.name);
+            }
+        }
+        for (const Gen::Link& link : mGenerator.get_Links()) {
+            if (!link.isLive) {
+                continue;
+            }
+            std::multiset<std::string> pairs;
+            for (const Pair& pair : mGenerator.PairsOf(link)) {
+                pairs.insert(std::to_string(ranks[link.left].at(pair[0])) + "-" +
+                             std::to_string(ranks[link.right].at(pair[1])));
+            }
+            const auto found = read("LINK " + link.name);
+            if (found != pairs) {
+                return Mismatch("clone", Difference(found, pairs) + ": LINK " + link.name);
+            }
+        }
+        return true;
     }
 
     /// After a refusal part-way, the database keeps what it did: that must be a part of what there was.

@@ -413,6 +413,29 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
 }
 
+// An ordered link whose first table is its MANY side keeps the order for the records of the other.
+TEST_F(CloneTest, AnOrderedLinkOwnedByItsManySideComesAlongInItsOrder) {
+    Execute(
+        "CREATE TABLE o (n LONG); CREATE TABLE m (n LONG); INSERT INTO o VALUES (1), (2);"
+        "INSERT INTO m VALUES (1), (2), (3); CREATE BINARY LINK WITH ORDER om ON TABLES (o, m) AS ONE TO "
+        "MANY "
+        "OWNER m; LINK RECORDS (3, 1, 2) OF m WITH RECORDS (1, 1, 2) OF o");
+    Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
+    const auto copy = OpenCopy("copy.zdb");
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("LINK om ORDER BY 1")), (Rows{{"1", "1"}, {"2", "2"}, {"3", "1"}}));
+    const auto partners = [](zsql::I_SqlDatabase& ioSql) {
+        const smart_ptr<I_RowSet> found =
+            QueryAs<I_Link2>(QueryAs<I_DatabaseEx>(&ioSql)->FindLink("om"))->FindLinkedFromRight(1);
+        std::vector<RecID> recIDs;
+        for (const RecID recID : *found) {
+            recIDs.push_back(recID);
+        }
+        return recIDs;
+    };
+    EXPECT_EQ(partners(*mSql), (std::vector<RecID>{3, 1}));
+    EXPECT_EQ(partners(*copy), partners(*mSql));
+}
+
 TEST_F(CloneTest, TriggersComeAlongAndStayAsTheyWere) {
     Execute(
         "CREATE TABLE seen (n LONG);"

@@ -552,36 +552,41 @@ private:
         }
     }
 
-    /// Each record's partners go in the order that the link keeps for them.
+    /// Each record's partners go in the order that the link keeps for them. An ordered link keeps it for the
+    /// records of its ONE side, which is the right one where each left record has one partner.
     void CopyPairs(I_Link& ioLink, I_Link2& ioPairs, I_Link& ioCopy, bool inIsOrdered) {
-        const I_Table* left = ioLink.GetTable(1);
-        const I_Table* right = ioLink.GetTable(2);
         auto* ordered = QueryAs<I_Link2_WithOrder>(&ioCopy);
-        // The left records that some right record is linked to.
-        const smart_ptr<I_RowSet> lefts = ioPairs.FindAllLinkedFromRight();
-        if (!lefts) {
+        const bool isFromRight = inIsOrdered && ioPairs.get_LeftType() == ELinkType::kMany &&
+                                 ioPairs.get_RightType() == ELinkType::kOne;
+        const I_Table* from = ioLink.GetTable(isFromRight ? 2 : 1);
+        const I_Table* to = ioLink.GetTable(isFromRight ? 1 : 2);
+        // The records of that side that have a partner.
+        const smart_ptr<I_RowSet> records =
+            isFromRight ? ioPairs.FindAllLinkedFromLeft() : ioPairs.FindAllLinkedFromRight();
+        if (!records) {
             return;
         }
         std::vector<RecID> partners;
-        for (const RecID leftRecID : *lefts) {
-            const RecID mappedLeft = MapRecID(left, leftRecID);
-            const smart_ptr<I_RowSet> rights = ioPairs.FindLinkedFromLeft(leftRecID);
-            if (!rights || mappedLeft == 0) {
+        for (const RecID recID : *records) {
+            const RecID mappedRecID = MapRecID(from, recID);
+            const smart_ptr<I_RowSet> found =
+                isFromRight ? ioPairs.FindLinkedFromRight(recID) : ioPairs.FindLinkedFromLeft(recID);
+            if (!found || mappedRecID == 0) {
                 continue;
             }
             partners.clear();
-            for (const RecID rightRecID : *rights) {
-                if (const RecID mapped = MapRecID(right, rightRecID)) {
+            for (const RecID partner : *found) {
+                if (const RecID mapped = MapRecID(to, partner)) {
                     partners.push_back(mapped);
                 }
             }
             if (inIsOrdered && ordered) {
-                ordered->SetLinkedRecords(mappedLeft, partners);
+                ordered->SetLinkedRecords(mappedRecID, partners);
                 continue;
             }
             for (const RecID mapped : partners) {
                 try {
-                    ioCopy.LinkRecords({mappedLeft, mapped});
+                    ioCopy.LinkRecords({mappedRecID, mapped});
                 } catch (const xException& error) {
                     LogWarning("A pair of a link was not cloned: ", ioLink.get_Name() + ". " + error.what());
                 }
