@@ -313,6 +313,15 @@ std::string BridgeGenerator::Literal(const Bound& inBound) {
             return std::string("(") + text + ")";
         }
         case Bound::EKind::kText: {
+            // As it stands, its quotes doubled, or as its bytes. A zero byte ends the text of the whole
+            // statement where it stands.
+            if (Chance(50)) {
+                std::string quoted = "'";
+                for (const char c : ToUtf8(inBound.mText)) {
+                    quoted += c == '\'' ? std::string("''") : std::string(1, c);
+                }
+                return quoted + "'";
+            }
             std::vector<std::uint8_t> bytes;
             for (const char c : ToUtf8(inBound.mText)) {
                 bytes.push_back(static_cast<std::uint8_t>(c));

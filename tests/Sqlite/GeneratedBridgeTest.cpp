@@ -881,8 +881,9 @@ void GeneratedBridgeTest::RunScript() {
             } else {
                 for (std::size_t step = 0;; ++step) {
                     const bool more = statement->ExecuteNext();
-                    EXPECT_EQ(statement->get_RemainingSqlString().toUtf8(),
-                              step < tails.size() ? script.substr(tails[step]) : "")
+                    // SQLite reads a text up to a zero byte; the remaining text keeps what stands after it.
+                    EXPECT_EQ(std::string(statement->get_RemainingSqlString().toUtf8().c_str()),
+                              step < tails.size() ? std::string(script.c_str() + tails[step]) : "")
                         << mStep << ": after step " << step;
                     if (!more) {
                         break;
