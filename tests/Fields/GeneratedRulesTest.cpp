@@ -11,6 +11,7 @@
 
 #include "ORK/publ/Quillfern.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Streams/TextStreams.h"
 #include "tests/Fields/GeneratedRulesGenerator.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
@@ -18,31 +19,24 @@
 // QUILLFERN_RULE_SEEDS=FIRST:COUNT runs those seeds in place of the few that run by default, and
 // QUILLFERN_RULE_TRACE=1 writes every statement to the error stream.
 //
-// The model follows the dialect's guide where it speaks, and takes what a user would expect where it is
-// silent:
+// The model follows the dialect's guide where it speaks, and where it is silent takes what the engine does
+// when that is sound:
 // - a NULL that INSERT ... SELECT gives a NOT NULL column leaves it its default, as the insert case file
-// holds,
-//   where the NULL of a VALUES list stores zero or the empty text;
+//   holds, where the NULL of a VALUES list stores zero or the empty text;
 // - a record's values are settled before its checks are asked, so a check sees the zero or empty text that
-// NOT
-//   NULL puts for NULL, and a text cut to its column's width;
+//   NOT NULL puts for NULL, and a text cut to its column's width;
 // - a serial draws from its sequence for each record of an INSERT that names not every column, also for one
-// that
-//   gets a value of its own, one that a check or a key then refuses, and one that ON DUPLICATE KEY UPDATE
-//   turns into an update: such a record starts blank with every default, before the statement's values are
-//   written; a row that gives every column draws only for DEFAULT;
-// - an UPDATE of one column whose new values repeat a unique key among themselves is refused before it
-// changes
-//   any record; otherwise an UPDATE that a key or a check refuses at some record keeps the changes made
-//   before;
-// - a multi-record UPDATE changes the records in the order of their RecIDs and stops at the first that it
-// must
-//   refuse; the earlier ones keep their changes, as the rows before a refused row of an INSERT stay;
+//   that gets a value of its own, one that a check or a key then refuses and one that ON DUPLICATE KEY
+//   UPDATE turns into an update: such a record starts blank with every default before the statement's
+//   values are written; a row that gives every column draws only for DEFAULT;
+// - a multi-record UPDATE changes the records in the order of their RecIDs, each against the others as they
+//   stand, and stops at the first that it must refuse; the earlier ones keep their changes, as the rows
+//   before a refused row of an INSERT stay; but an UPDATE of one column is refused before it changes any
+//   record when the new values of the records whose value it changes repeat a unique key among themselves;
 // - a one-column UNIQUE stands any number of NULLs, but a NOT NULL calculated column holds zero for them;
-// - NEXTVAL hands out the current value only if the step from it stays within the bounds, so a sequence that
-// does
-//   not cycle never hands out the bound itself; one that cycles hands it out and starts again at its start
-//   value.
+// - NEXTVAL hands out the current value only if the step from it stays within the bounds, so a sequence
+//   that does not cycle never hands out the bound itself; one that cycles hands it out and starts again at
+//   its start value.
 
 namespace ork::test {
 namespace {
@@ -582,6 +576,85 @@ protected:
         }
     }
 
+    /// A prepared INSERT with bind values, kept from one step to the next until a reopen, run on a batch of
+    /// one to three rows; the rows before one that is refused stay.
+    void InsertBound() {
+        if (!mPrepared) {
+            mPrepared =
+                mSql->CreateSqlStatement(u"INSERT INTO t (id, a, s, ser, pk) VALUES (?, ?, ?, DEFAULT, ?)");
+        }
+        mPrepared->ClearBindings();
+        const std::size_t count = 1 + mGenerator.Below(3);
+        std::string trace = "prepared:";
+        bool fails = false;
+        for (std::size_t index = 0; index < count; ++index) {
+            if (index > 0) {
+                mPrepared->AddBindingRow();
+            }
+            InsertRow row{DrawId(), {}};
+            Given a;
+            a.number = mGenerator.Number(mSchema);
+            a.kind = a.number ? Given::EKind::kValue : Given::EKind::kNull;
+            Given s;
+            s.string = mGenerator.Text(mSchema);
+            s.kind = s.string ? Given::EKind::kValue : Given::EKind::kNull;
+            Given pk;
+            if (!mGenerator.OneIn(3)) {
+                pk.number = static_cast<double>(mGenerator.Between(1, 6));
+            }
+            row.given[kA] = a;
+            row.given[kS] = s;
+            row.given[kPk] = pk;
+            Given serial;
+            serial.kind = Given::EKind::kDefault;
+            row.given[kSer] = serial;
+            mPrepared->BindLLong(0, row.id);
+            if (!a.number) {
+                mPrepared->BindNull(1);
+            } else if (mSchema.aType.isInteger) {
+                mPrepared->BindLLong(1, static_cast<std::int64_t>(*a.number));
+            } else {
+                mPrepared->BindDouble(1, *a.number);
+            }
+            if (s.string) {
+                mPrepared->BindString(2, String(*s.string));
+            } else {
+                mPrepared->BindNull(2);
+            }
+            if (pk.number) {
+                mPrepared->BindLLong(3, static_cast<std::int64_t>(*pk.number));
+            } else {
+                mPrepared->BindNull(3);
+            }
+            trace += " (" + std::to_string(row.id) + ", " + Shown(a.number, NumberText) + ", " +
+                     Shown(s.string, Quoted) + ", " + Shown(pk.number, NumberText) + ")";
+            if (fails) {
+                continue;
+            }
+            Record record;
+            if (!MakeRecord(row, record) || !IsUnique(record, nullptr)) {
+                fails = true;
+                continue;
+            }
+            mRecords.push_back(record);
+        }
+        if (IsTraced()) {
+            std::cerr << trace << (fails ? "    -- refused" : "") << '\n';
+        }
+        std::string error;
+        try {
+            mPrepared->SqlExecute();
+        } catch (const xException& inError) {
+            error = inError.get_ErrorString().toUtf8();
+        }
+        if (fails != !error.empty()) {
+            ADD_FAILURE() << trace << (fails ? " succeeded where it must fail" : ": " + error);
+            mIsLost = true;
+            return;
+        }
+        LearnRecIds();
+    }
+
     /// INSERT INTO t (id, a, s) SELECT from src, some of whose rows may be refused.
     void InsertSelect() {
         const std::int64_t first = static_cast<std::int64_t>(mGenerator.Below(mSource.size()));
@@ -723,14 +796,16 @@ protected:
             }
             return isStored;
         };
-        // An UPDATE of one column is refused whole when its new values repeat a unique key among themselves;
-        // else it goes record by record, each against the others as they stand.
+        // An UPDATE of one column is refused whole when the new values of the records that it changes repeat
+        // a unique key among themselves; else it goes record by record, each against the others as they
+        // stand.
         bool fails = false;
         if (change != EChange::kBoth) {
             std::vector<Record> news;
             for (const Record& record : mRecords) {
                 Record changed;
-                if (matches(record) && changeOf(record, changed)) {
+                if (matches(record) && changeOf(record, changed) &&
+                    (changed.a != record.a || changed.s != record.s)) {
                     news.push_back(changed);
                 }
             }
@@ -881,7 +956,19 @@ protected:
         static constexpr const char* kStatements[] = {
             "REINDEX TABLE t",  "REPAIR TABLE t",     "COMPACT",
             "DIAGNOSE TABLE t", "REINDEX FIELD t.c1", "REINDEX DATABASE"};
-        if (!Run(kStatements[mGenerator.Below(std::size(kStatements))], false)) {
+        const char* statement = kStatements[mGenerator.Below(std::size(kStatements))];
+        if (!Run(statement, false)) {
+            mIsLost = true;
+        }
+        IsSound(std::string("after ") + statement);
+    }
+
+    /// The diagnosis reads every file of the tables and their indexes, as no query does.
+    void IsSound(const std::string& inWhen) {
+        if (!mIsLost && !mDatabase->Diagnose()) {
+            String report;
+            mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh);
+            ADD_FAILURE() << "the diagnosis finds faults " << inWhen << ":\n" << report.toUtf8();
             mIsLost = true;
         }
     }
@@ -1044,7 +1131,7 @@ protected:
 
     void RunSteps(int inCount) {
         for (int step = 0; step < inCount && !mIsLost; ++step) {
-            const std::size_t kind = mGenerator.Below(23);
+            const std::size_t kind = mGenerator.Below(25);
             std::string when = "step " + std::to_string(step);
             if (kind < 7) {
                 InsertValues();
@@ -1069,14 +1156,17 @@ protected:
             } else if (kind < 18) {
                 mDatabase->Flush();
             } else if (kind < 19) {
+                mPrepared = nullptr;
                 Reopen();
                 when += " after a reopen";
             } else if (kind < 20) {
                 Maintain();
             } else if (kind < 22) {
                 ChangeParent();
-            } else {
+            } else if (kind < 23) {
                 DrawSerials();
+            } else {
+                InsertBound();
             }
             if (!mIsLost && !Compare(when)) {
                 mIsLost = true;
@@ -1088,7 +1178,8 @@ protected:
     RulesSchema mSchema;
     std::vector<Record> mRecords;
     std::vector<Record> mSource;
-    std::map<std::int64_t, std::optional<std::int64_t>> mParents;  // n of each record of p by its key
+    std::map<std::int64_t, std::optional<std::int64_t>> mParents;
+    smart_ptr<zsql::I_SqlStatement> mPrepared;  // n of each record of p by its key
     std::int64_t mNextId = 1;
     std::int64_t mSerial = 0;
     std::int64_t mSequence = 0;
@@ -1099,8 +1190,10 @@ TEST_P(GeneratedRulesTest, HoldAsTheModel) {
     MakeTables();
     RunSteps(60);
     if (!mIsLost) {
+        mPrepared = nullptr;
         Reopen();
         Compare("at the end, after a reopen");
+        IsSound("at the end");
     }
 }
 
