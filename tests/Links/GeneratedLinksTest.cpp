@@ -464,6 +464,11 @@ private:
                 }
                 front = std::move(next);
             }
+            // WITH ROOT adds the start, which a cycle may have reached already.
+            const bool withRoot = mGenerator.Random()() % 3 == 0;
+            if (withRoot) {
+                reached.insert(start);
+            }
             std::multiset<std::string> items;
             for (const RecID recID : reached) {
                 items.insert(std::to_string(recID));
@@ -471,7 +476,7 @@ private:
             const std::string sql = std::string("SELECT RecID FROM (") +
                                     (isDown ? "DESCENDANTS" : "ANCESTORS") + " OF " + std::to_string(start) +
                                     (level ? " TO LEVEL " + std::to_string(level) : "") + " USING " +
-                                    inLink.name + ") AS w";
+                                    inLink.name + (withRoot ? " WITH ROOT" : "") + ") AS w";
             if (!Expect(isDown ? "descendants" : "ancestors", sql, items)) {
                 return false;
             }
