@@ -40,6 +40,9 @@ struct NumbersAlong {
 };
 
 /// A field as the kernel sees it. Plain pointers that it returns are owned by the field or its table.
+/// The stored property that marks a field indexed on behalf of a constraint (`I_FieldEx::put_ForceIndexed`).
+inline constexpr char kForceIndexedMark[] = "FORCE_INDEXED";
+
 class I_FieldEx : public Interface<I_FieldEx, 0x28B, I_Field> {
 public:
     // Setting up: exactly one of these follows CreateFieldByType. The files are made or opened
@@ -89,7 +92,7 @@ public:
     /// What constraints call: these change the storage and the schema without asking any constraint.
     virtual void DoPutIndexed(bool inIndexed) = 0;
     virtual void DoPutUnique(bool inUnique) = 0;
-    /// Indexes the field on behalf of a constraint, and marks it "FORCE_INDEXED".
+    /// Indexes the field on behalf of a constraint, and marks it with kForceIndexedMark.
     virtual void put_ForceIndexed() = 0;
     virtual const String& get_IndexName() const = 0;
     virtual void put_IndexName(const String& inName) = 0;

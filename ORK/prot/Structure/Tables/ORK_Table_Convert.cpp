@@ -12,6 +12,8 @@
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Table/ORK_I_Record.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Errors/Exception.h"
@@ -71,6 +73,24 @@ void TakeOwnTextSettings(I_FieldEx& ioNew, I_FieldEx& inOld) {
         if (old->get_HasOwnCollationAttribute(attribute)) {
             converted->put_CollationAttribute(attribute, old->get_CollationAttribute(attribute));
         }
+    }
+}
+
+/// The properties that the application stored with the column describe the column, not its type, and go
+/// with it; the mark of an index made for a constraint does not, since the conversion drops that index.
+void TakeStoredProperties(I_FieldEx& ioNew, I_FieldEx& inOld) {
+    auto* source = QueryAs<I_SchemaStorable>(&inOld);
+    auto* target = QueryAs<I_SchemaStorable>(&ioNew);
+    if (!source || !target) {
+        return;
+    }
+    for (const smart_ptr<I_Property>& property : source->get_StoredProperties()) {
+        if (property->get_Name() == kForceIndexedMark) {
+            continue;
+        }
+        const smart_ptr<I_Property> copy = MakeStoredProperty(property->get_Name());
+        copy->put_String(property->get_String());
+        target->get_StoredProperties().Add(copy);
     }
 }
 
@@ -156,6 +176,7 @@ smart_ptr<I_FieldEx> Table::MakeConvertedCopy(I_FieldEx& inField, EValueType inT
     QueryAs<I_EncryptableEx>(copy)->TakeEncryptionFrom(*QueryAs<I_EncryptableEx>(&inField));
     copy->InitTemporary(*this, inType, inFlags, inProperties);
     TakeOwnTextSettings(*copy, inField);
+    TakeStoredProperties(*copy, inField);
     if (!mStorage->get_IsOpen()) {
         return copy;
     }

@@ -18,8 +18,6 @@
 namespace ork {
 namespace {
 
-constexpr char kForceIndexed[] = "FORCE_INDEXED";
-
 /// The warning for a change that the kind of field rules out.
 struct Refusal {
     FieldFlags flag;
@@ -223,7 +221,7 @@ void Field_Imp::put_ForceIndexed() {
     }
     put_Indexed(true);
     if (SchemaChange(*this).get_IsPersistent()) {
-        const smart_ptr<I_Property> mark = MakeStoredProperty(kForceIndexed);
+        const smart_ptr<I_Property> mark = MakeStoredProperty(kForceIndexedMark);
         get_StoredProperties().Add(mark);
         I_SchemaStorable& storedMark = *QueryAs<I_SchemaStorable>(mark);
         storedMark.put_SchemaOwner(this);
@@ -232,7 +230,7 @@ void Field_Imp::put_ForceIndexed() {
 }
 
 void Field_Imp::ForgetForceIndexed() {
-    if (const smart_ptr<I_Property> mark = get_StoredProperties().get_Property(kForceIndexed)) {
+    if (const smart_ptr<I_Property> mark = get_StoredProperties().get_Property(kForceIndexedMark)) {
         get_StoredProperties().Remove(*mark);
         if (auto* storedMark = QueryAs<I_SchemaStorable>(mark); storedMark && get_Schema()) {
             get_Schema()->DeleteItem(*storedMark);
