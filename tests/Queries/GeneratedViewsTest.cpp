@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZShared/Errors/Exception.h"
@@ -55,28 +56,41 @@ protected:
 struct View {
     string name;
     string query;  ///< What follows the name in CREATE VIEW.
+    bool isTemporary;
 };
+
+string CreateView(bool inIsTemporary) {
+    return inIsTemporary ? "CREATE TEMPORARY VIEW" : "CREATE VIEW";
+}
 
 class GeneratedViews : public GeneratedViewsTest {
 protected:
-    std::vector<string> Names() const {
+    /// Without inWithTemporary, the lasting views only: one of them that read a temporary view would be
+    /// left reading nothing once the connection ends (SQLite makes such a view temporary itself).
+    std::vector<string> Names(bool inWithTemporary = true) const {
         std::vector<string> names;
         for (const View& view : mViews) {
-            names.push_back(view.name);
+            if (inWithTemporary || !view.isTemporary) {
+                names.push_back(view.name);
+            }
         }
         return names;
     }
 
-    std::vector<string> NamesBefore(std::size_t inPosition) const {
-        std::vector<string> names = Names();
-        names.resize(inPosition);
+    std::vector<string> LastingNamesBefore(std::size_t inPosition) const {
+        std::vector<string> names;
+        for (std::size_t view = 0; view < inPosition; ++view) {
+            if (!mViews[view].isTemporary) {
+                names.push_back(mViews[view].name);
+            }
+        }
         return names;
     }
 
     /// Makes the view in both, or in neither when SQLite refuses it.
-    bool Create(const string& inName, const string& inQuery, const string& inOurCreate = "CREATE VIEW") {
+    bool Create(const string& inName, const string& inQuery, const string& inOurCreate, bool inIsTemporary) {
         string error;
-        mOracle.Try("CREATE VIEW " + inName + " " + inQuery, error);
+        mOracle.Try(CreateView(inIsTemporary) + " " + inName + " " + inQuery, error);
         if (!error.empty()) {
             return false;
         }
@@ -125,9 +139,10 @@ protected:
 
     void AddView() {
         const string name = "w" + to_string(++mViewCount);
-        const string query = Definition(mGenerator.MakeViewQuery(Names()));
-        if (Create(name, query)) {
-            mViews.push_back({name, query});
+        const bool isTemporary = mGenerator.OneIn(6);
+        const string query = Definition(mGenerator.MakeViewQuery(Names(isTemporary)));
+        if (Create(name, query, CreateView(isTemporary), isTemporary)) {
+            mViews.push_back({name, query, isTemporary});
         }
     }
 
@@ -136,7 +151,10 @@ protected:
     void ReplaceView() {
         const std::size_t position = mGenerator.Below(static_cast<int>(mViews.size()));
         View& view = mViews[position];
-        const string query = mGenerator.MakeViewQuery(NamesBefore(position));
+        if (view.isTemporary) {
+            return;
+        }
+        const string query = mGenerator.MakeViewQuery(LastingNamesBefore(position));
         string error;
         mOracle.Try("SELECT * FROM (" + query + ")", error);
         if (!error.empty()) {
@@ -144,7 +162,8 @@ protected:
         }
         mOracle.Run("DROP VIEW " + view.name);
         const string definition = Definition(query);
-        if (!Create(view.name, definition, mGenerator.OneIn(2) ? "CREATE OR REPLACE VIEW" : "ALTER VIEW")) {
+        if (!Create(view.name, definition, mGenerator.OneIn(2) ? "CREATE OR REPLACE VIEW" : "ALTER VIEW",
+                    false)) {
             mOracle.Run("CREATE VIEW " + view.name + " " + view.query);
             return;
         }
@@ -160,7 +179,7 @@ protected:
         Both("DROP TABLE t3; CREATE TABLE t3 (i INT, j SMALLINT, d DOUBLE, s VARCHAR(40));\n" +
              mGenerator.MakeRefill("t3"));
         for (const View& view : mViews) {
-            Both("CREATE VIEW " + view.name + " " + view.query);
+            Both(CreateView(view.isTemporary) + " " + view.name + " " + view.query);
         }
     }
 
@@ -174,6 +193,31 @@ protected:
         Run("ALTER TABLE " + table + " RENAME AS renamed; ALTER TABLE renamed RENAME AS " + table);
     }
 
+    /// Temporary views end with the connection. SQLite lets no lasting view read one.
+    void ReopenAndForgetTemporaryViews() {
+        Reopen();
+        for (auto view = mViews.rbegin(); view != mViews.rend(); ++view) {
+            if (view->isTemporary) {
+                EXPECT_ERROR(ERR_TABLE_NOT_FOUND, Query(String("SELECT * FROM " + view->name)));
+                mOracle.Run("DROP VIEW " + view->name);
+            }
+        }
+        std::erase_if(mViews, [](const View& inView) { return inView.isTemporary; });
+    }
+
+    /// Sorts have indexed some of the columns already.
+    void MakeIndexes() {
+        const string statements = QueryGenerator::MakeIndexes();
+        for (std::size_t start = 0, end; (end = statements.find(';', start)) != string::npos;
+             start = end + 1) {
+            try {
+                Run(statements.substr(start, end - start));
+            } catch (const xException& error) {
+                EXPECT_EQ(error.get_ErrorCode(), ERR_CONSTRAINT_FIELD_ALREADY_INDEXED) << error.what();
+            }
+        }
+    }
+
     void Both(const string& inSql) {
         mOracle.Run(inSql);
         Run(inSql);
@@ -183,6 +227,7 @@ protected:
     std::vector<View> mViews;
     int mViewCount = 0;
     int mComparedCount = 0;
+    bool mIsIndexed = false;
 };
 
 TEST_P(GeneratedViews, GiveTheRowsOfSqliteAsTheirTablesChange) {
@@ -203,7 +248,13 @@ TEST_P(GeneratedViews, GiveTheRowsOfSqliteAsTheirTablesChange) {
             case 4: CreateTableAgain(); break;
             case 5: AlterTable(); break;
             case 6: mDatabase->Flush(); break;
-            case 7: Reopen(); break;
+            case 7: ReopenAndForgetTemporaryViews(); break;
+            case 8:
+                // Conditions outside a view do not reach its tables' indexes, but the views' own do.
+                if (!std::exchange(mIsIndexed, true)) {
+                    MakeIndexes();
+                }
+                break;
             default: Both(mGenerator.MakeChange()); break;
         }
         ExpectQueries(4);
@@ -262,24 +313,25 @@ protected:
 
     void ExpectPivot() {
         ViewGenerator& g = mGenerator;
-        // The source, and which of the rows it gives.
+        // The source, and which of the rows it gives; the view pp pivots the whole table by k.
+        const bool readsView = g.OneIn(5);
         const int source = g.Below(3);
-        const auto isInSource = [source](const PivotRow& inRow) {
-            return source == 0 || (source == 1 ? inRow.g == 0 : inRow.n != kNull && inRow.n > 0);
+        const auto isInSource = [source, readsView](const PivotRow& inRow) {
+            return source == 0 || readsView || (source == 1 ? inRow.g == 0 : inRow.n != kNull && inRow.n > 0);
         };
         const string from = source == 0   ? "pv"
                             : source == 1 ? "pw"
                                           : "(SELECT k, g, c, n FROM pv WHERE n > 0) AS s";
         std::vector<string> keys;
         for (const string key : {"k", "g"}) {
-            if (g.OneIn(2)) {
+            if (readsView ? key == string("k") : g.OneIn(2)) {
                 keys.push_back(key);
             }
         }
         std::vector<string> values = {"x", "y", "z"};
         std::shuffle(values.begin(), values.end(), std::mt19937(g.Below(1000)));
-        values.resize(1 + g.Below(3));
-        const string function = g.Pick({"SUM", "COUNT", "MIN", "MAX", "AVG"});
+        values.resize(readsView ? 2 : 1 + g.Below(3));
+        const string function = readsView ? "SUM" : g.Pick({"SUM", "COUNT", "MIN", "MAX", "AVG"});
         const bool filters = !keys.empty() && g.OneIn(3);
 
         string list;
@@ -290,9 +342,10 @@ protected:
         for (const string& value : values) {
             list += (list.empty() ? "" : ", ") + value;
         }
-        const string sql = "SELECT " + selected + list + " FROM " + from + " PIVOT (" + function +
-                           "(n) FOR c IN (" + list + ")) AS p" +
-                           (filters ? " WHERE " + keys[0] + " > 0" : "");
+        const string where = filters ? " WHERE " + keys[0] + " > 0" : "";
+        const string sql = readsView ? "SELECT k, " + list + " FROM pp" + where
+                                     : "SELECT " + selected + list + " FROM " + from + " PIVOT (" + function +
+                                           "(n) FOR c IN (" + list + ")) AS p" + where;
 
         std::map<std::vector<int>, std::map<string, std::vector<int>>> groups;
         for (const PivotRow& row : mRows) {
@@ -338,7 +391,8 @@ protected:
 
 TEST_P(GeneratedPivots, GroupAsTheModel) {
     Run("CREATE TABLE pv (k INT, g INT, c VARCHAR(10), n INT); "
-        "CREATE VIEW pw AS SELECT k, g, c, n FROM pv WHERE g = 0");
+        "CREATE VIEW pw AS SELECT k, g, c, n FROM pv WHERE g = 0; "
+        "CREATE VIEW pp AS SELECT k, x, y, z FROM pv PIVOT (SUM(n) FOR c IN (x, y, z)) AS p");
     for (int row = mGenerator.Below(20); row > 0; --row) {
         Insert();
     }
@@ -437,7 +491,61 @@ protected:
 
     void ExpectQuery() {
         Rows expected;
-        switch (mGenerator.Below(8)) {
+        switch (mGenerator.Below(12)) {
+            case 8: {
+                const auto [low, lowPosition] = Value();
+                const auto [high, highPosition] = Value();
+                const bool isBetween = mGenerator.OneIn(2);
+                for (const auto& [id, value] : mRows) {
+                    const bool holds = isBetween ? lowPosition <= value && value <= highPosition
+                                                 : value == lowPosition || value == highPosition;
+                    if (value != 0 && holds) {
+                        expected.push_back({to_string(id)});
+                    }
+                }
+                return Expect("SELECT id FROM en WHERE c " + (isBetween ? "BETWEEN " + low + " AND " + high
+                                                                        : "IN (" + low + ", " + high + ")"),
+                              expected, false);
+            }
+            case 9: {
+                // NULL sorts below every value, so last here.
+                std::vector<std::pair<int, int>> sorted = Sorted(false);
+                std::ranges::stable_sort(sorted, [](const auto& inLeft, const auto& inRight) {
+                    return inLeft.first > inRight.first;
+                });
+                for (const auto& [position, id] : sorted) {
+                    expected.push_back({to_string(id), Name(position)});
+                }
+                return Expect("SELECT id, c FROM en ORDER BY c DESC, id", expected, true);
+            }
+            case 10:
+                for (const auto& [id, value] : mRows) {
+                    for (const auto& [otherId, otherValue] : mRows) {
+                        if (value != 0 && value == otherValue) {
+                            expected.push_back({to_string(id), to_string(otherId)});
+                        }
+                    }
+                }
+                return Expect("SELECT a.id, b.id FROM en a JOIN ev b ON a.c = b.c", expected, false);
+            case 11: {
+                // The names of a pivot's columns are the values' texts in the default list.
+                const int first = 1 + mGenerator.Below(Positions());
+                const int second = 1 + mGenerator.Below(Positions());
+                if (first == second || mRows.empty()) {
+                    return;
+                }
+                Row counts(2, "0");
+                for (const auto& [id, value] : mRows) {
+                    for (const int column : {0, 1}) {
+                        if (value == (column == 0 ? first : second)) {
+                            counts[column] = to_string(std::stoi(counts[column]) + 1);
+                        }
+                    }
+                }
+                const string list = Name(first) + ", " + Name(second);
+                return Expect("SELECT " + list + " FROM en PIVOT (COUNT(id) FOR c IN (" + list + ")) AS p",
+                              {counts}, false);
+            }
             case 0:
                 for (const auto& [id, position] : mRows) {
                     expected.push_back(
