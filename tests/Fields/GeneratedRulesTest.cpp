@@ -842,7 +842,20 @@ protected:
     void Delete() {
         std::string sql;
         std::function<bool(const Record&)> isDeleted;
-        if (mGenerator.OneIn(2) || mRecords.empty()) {
+        if (mGenerator.OneIn(12)) {
+            // Every record at once, which the indexes over the calculated columns follow on a road of its
+            // own.
+            // TRUNCATE refuses a table whose link holds pairs.
+            const bool isTruncate = mGenerator.OneIn(2);
+            const bool isLinked =
+                std::ranges::any_of(mRecords, [](const Record& inRecord) { return inRecord.pk.has_value(); });
+            sql = isTruncate ? "TRUNCATE TABLE t" : "DELETE FROM t";
+            if (isTruncate && isLinked) {
+                mIsLost = !Run(sql, true);
+                return;
+            }
+            isDeleted = [](const Record&) { return true; };
+        } else if (mGenerator.OneIn(2) || mRecords.empty()) {
             const std::int64_t first = mGenerator.Between(0, mNextId);
             const std::int64_t last = first + mGenerator.Between(0, 2);
             sql = "DELETE FROM t WHERE id BETWEEN " + std::to_string(first) + " AND " + std::to_string(last);
