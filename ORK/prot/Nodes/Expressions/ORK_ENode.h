@@ -184,7 +184,7 @@ protected:
     template <class T>
     T Answer(std::optional<T> inValue) {
         mIsNull = !inValue;
-        return inValue.value_or(T{});
+        return inValue ? std::move(*inValue) : T{};
     }
     template <class T>
     T AnswerNotNull(T inValue) {
