@@ -131,7 +131,22 @@ protected:
         return text;
     }
 
+    /// The views whose rows show a sub-query's result, or those of such a view.
+    void TellConstantViews() {
+        std::vector<string> names;
+        for (const View& view : mViews) {
+            const bool readsOne = std::ranges::any_of(names, [&](const string& inName) {
+                return view.query.find(" " + inName + " ") != string::npos;
+            });
+            if (readsOne || ViewGenerator::ShowsSubquery(view.query)) {
+                names.push_back(view.name);
+            }
+        }
+        mGenerator.put_ConstantViews(std::move(names));
+    }
+
     void ExpectQueries(int inCount) {
+        TellConstantViews();
         for (int count = 0; count < inCount && !mViews.empty(); ++count) {
             ExpectRows(mGenerator.MakeQuery(Names()));
         }
@@ -139,6 +154,7 @@ protected:
 
     void AddView() {
         const string name = "w" + to_string(++mViewCount);
+        TellConstantViews();
         const bool isTemporary = mGenerator.OneIn(6);
         const string query = Definition(mGenerator.MakeViewQuery(Names(isTemporary)));
         if (Create(name, query, CreateView(isTemporary), isTemporary)) {
@@ -154,6 +170,7 @@ protected:
         if (view.isTemporary) {
             return;
         }
+        TellConstantViews();
         const string query = mGenerator.MakeViewQuery(LastingNamesBefore(position));
         string error;
         mOracle.Try("SELECT * FROM (" + query + ")", error);

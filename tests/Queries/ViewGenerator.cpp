@@ -87,6 +87,15 @@ string ViewGenerator::Condition(const string& inAlias) {
         case 6: test = Words({inAlias + ".i BETWEEN", key, "AND", to_string(Below(6))}); break;
         default: test = Words({inAlias + ".j", Pick({"=", ">"}), key}); break;
     }
+    if (!mViews.empty() && OneIn(6)) {
+        // Our IN is never unknown, so it meets no NULLs.
+        const string view = Pick(mViews);
+        const string inner = "y" + to_string(++mAliasCount);
+        test = OneIn(2) ? Words({"IFNULL(", inAlias + ".i, 0)", OneIn(3) ? "NOT" : "", "IN (SELECT IFNULL(",
+                                 inner + ".j, 1)", "FROM", view, inner, ")"})
+                        : Words({OneIn(3) ? "NOT" : "", "EXISTS (SELECT * FROM", view, inner, "WHERE",
+                                 inner + ".i =", inAlias + ".j)"});
+    }
     if (OneIn(4)) {
         return Words({"(", test, Pick({"AND", "OR"}), Condition(inAlias), ")"});
     }
@@ -98,8 +107,11 @@ ViewGenerator::Rows ViewGenerator::ViewRows(const std::vector<string>& inViews) 
     const string first = Source(inViews);
     if (OneIn(3)) {
         const string right = NewAlias();
-        const string type = Pick({"INNER", "LEFT"});
         const string second = Source(inViews);
+        // SQLite 3.40 gives NULL for a sub-query in the select list of a view on the right of a LEFT JOIN in
+        // some of the rows that the join finds.
+        const bool mayJoinLeft = std::ranges::find(mConstantViews, second) == mConstantViews.end();
+        const string type = mayJoinLeft ? Pick({"INNER", "LEFT"}) : "INNER";
         const string on = Words({left + "." + Pick({"i", "j"}), "=", right + "." + Pick({"i", "j"})});
         const string where = OneIn(2) ? "WHERE " + Condition(Pick({left, right})) : "";
         return {Words({first, left, type, "JOIN", second, right, "ON", on, where}), {left, right}};
@@ -138,6 +150,7 @@ string ViewGenerator::Select(const std::vector<string>& inViews) {
 
 string ViewGenerator::MakeViewQuery(const std::vector<string>& inViews) {
     mAliasCount = 0;
+    mViews = inViews;
     if (inViews.empty() || OneIn(4)) {
         return mQueries.MakeQuery().text;
     }
@@ -154,6 +167,7 @@ string ViewGenerator::MakeViewQuery(const std::vector<string>& inViews) {
 
 ViewGenerator::Query ViewGenerator::MakeQuery(const std::vector<string>& inViews) {
     mAliasCount = 0;
+    mViews = inViews;
     string text;
     switch (Below(6)) {
         case 0: text = "SELECT * FROM " + Pick(inViews); break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/Queries/QueryGenerator.h"
@@ -31,6 +32,13 @@ public:
     };
     /// A query of the views named, none of them empty.
     Query MakeQuery(const std::vector<std::string>& inViews);
+
+    /// The views that show the result of a sub-query in a column, or read such a view, which SQLite cannot
+    /// take on the right of a LEFT JOIN.
+    void put_ConstantViews(std::vector<std::string> inViews) { mConstantViews = std::move(inViews); }
+    static bool ShowsSubquery(const std::string& inQuery) {
+        return inQuery.find("(SELECT MIN(j)") != std::string::npos;
+    }
 
     /// An INSERT, UPDATE or DELETE of the small tables.
     std::string MakeChange();
@@ -81,6 +89,9 @@ private:
     std::mt19937 mRandom;
     QueryGenerator mQueries;
     int mAliasCount = 0;
+    /// The views that the query being made may read, in sub-queries of its conditions too.
+    std::vector<std::string> mViews;
+    std::vector<std::string> mConstantViews;
 };
 
 }  // namespace ork::test
