@@ -381,6 +381,55 @@ Statement CatalogueGenerator::DropColumn() {
     return statement;
 }
 
+Statement CatalogueGenerator::ChangeColumn() {
+    Statement statement{.after = mModel};
+    if (mModel.tables.empty()) {
+        return CreateTable();
+    }
+    Table& table = statement.after.tables[Draw(mModel.tables.size())];
+    Column& column = table.columns[Draw(table.columns.size())];
+    const FieldType& type = kTypes[Draw(std::size(kTypes))];
+    const bool hasCheck = std::any_of(
+        table.constraints.begin(), table.constraints.end(),
+        [&](const Constraint& c) { return c.kind == EConstraint::kCheck && c.fields[0] == column.name; });
+    // A column that a check reads keeps its name.
+    const bool isRenamed = !hasCheck && Chance(50);
+    const std::string name = isRenamed ? "f" + std::to_string(table.nextColumn++) : column.name;
+    statement.sql = "ALTER TABLE " + table.name +
+                    (isRenamed ? " CHANGE " + column.name + " " + name : " MODIFY " + name) + " " + type.sql;
+    if (column.isPrimary || IsInCompound(table, column.name)) {
+        statement.errors = {"ERR_COMPOUND_INDEX_EXISTS", "ERR_CONSTRAINT_RESTRICT_VIOLATION", "?"};
+        if (!column.isPrimary) {
+            statement.errors.erase("?");
+            statement.after = mModel;
+            return statement;
+        }
+    }
+    if (table.records > 0) {
+        // A value that the new type cannot hold, as the zero that a NOT NULL column keeps for NULL, refuses
+        // the change.
+        statement.errors.insert({"*", "?"});
+    }
+    // The column is made anew: its keys, index and checks go, and what was stored with it stays.
+    std::erase_if(table.constraints,
+                  [&](const Constraint& c) { return c.fields.size() == 1 && c.fields[0] == column.name; });
+    column.name = name;
+    column.sql = type.sql;
+    column.shown = type.shown;
+    column.isNotNull = column.isIndexed = column.isUnique = column.isPrimary = false;
+    column.indexName.clear();
+    column.isBoolean = column.shown == "BOOLEAN";
+    const bool wasText = column.isText;
+    column.isText = column.shown == "VARCHAR" || column.shown == "TEXT";
+    if (!wasText || !column.isText) {
+        column.collation.clear();
+    }
+    // A Boolean column is indexed by its bits; the conversion makes no constraint that says so, as a new
+    // column gets, and drops none.
+    column.isIndexed = column.isBoolean;
+    return statement;
+}
+
 Statement CatalogueGenerator::CreateIndex() {
     Statement statement{.after = mModel};
     if (mModel.tables.empty()) {
@@ -1068,6 +1117,7 @@ Statement CatalogueGenerator::Next() {
         &CatalogueGenerator::SetSetting,      &CatalogueGenerator::SetSetting,
         &CatalogueGenerator::SetSetting,      &CatalogueGenerator::DrawSequence,
         &CatalogueGenerator::CreateProcedure, &CatalogueGenerator::DropProcedure,
+        &CatalogueGenerator::ChangeColumn,    &CatalogueGenerator::ChangeColumn,
     };
     if (mModel.tables.size() > 6 && choice < 22) {
         return DropTable();

@@ -179,6 +179,7 @@ private:
     Statement RenameTable();
     Statement AddColumn();
     Statement DropColumn();
+    Statement ChangeColumn();
     Statement CreateIndex();
     Statement DropIndex();
     Statement CreateView();
