@@ -313,6 +313,15 @@ bool Collator_ICU::IsNumeric() const {
     return get_Attribute(EColAttribute::kNumericCollation) == EColAttributeValue::kOn;
 }
 
+bool Collator_ICU::get_MayDisagreeWithSortKeys() const {
+    // ICU's comparison and its sort keys part on some texts with a case level, upper case first or identical
+    // strength; with the locale's own attributes they agree.
+    return !mComparesBySortKeys &&
+           (get_Attribute(EColAttribute::kCaseLevel) == EColAttributeValue::kOn ||
+            get_Attribute(EColAttribute::kCaseFirst) == EColAttributeValue::kUpperFirst ||
+            get_Attribute(EColAttribute::kStrength) == EColAttributeValue::kIdentical);
+}
+
 int Collator_ICU::Compare(std::u16string_view inLeft, std::u16string_view inRight) const {
     if (const int order = CompareQuickly(inLeft, inRight); order != kUndecided) {
         return order;

@@ -61,6 +61,7 @@ private:
     std::u16string_view get_Rules() const;
     bool DetectPlainAscii() const;
     bool IsNumeric() const;
+    bool get_MayDisagreeWithSortKeys() const override;
     /// Compares the texts' sort keys.
     int CompareSortKeys(std::u16string_view inLeft, std::u16string_view inRight) const;
 

@@ -75,6 +75,9 @@ public:
     /// Appends bytes that order under memcmp as the texts do under Compare. The last byte, and only that
     /// one, is zero, so keys can be joined. They hold until an attribute changes and are not for storing.
     virtual void AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const = 0;
+    /// Whether Compare may order some texts otherwise than their sort keys do, so that an order made by the
+    /// keys must be checked against it.
+    virtual bool get_MayDisagreeWithSortKeys() const { return true; }
 
     /// For sorting many texts: a number that weighs the first few characters of the text, or 0 when they are
     /// not all of a kind that it can weigh. Where two texts have different numbers, neither 0, they order as

@@ -65,6 +65,8 @@ public:
 
     /// Texts are ordered faster by sort keys: bytes that order under memcmp as the keys do.
     virtual bool get_HasSortKeys() const { return false; }
+    /// Whether Compare may order some keys otherwise than their sort keys do.
+    virtual bool get_MayDisagreeWithSortKeys() const { return get_HasSortKeys(); }
     virtual void AppendSortKey(const std::byte* /*inKey*/, std::vector<std::uint8_t>& /*ioSortKey*/) const {}
     /// For ordering many text keys: a number that weighs the first few characters from inFrom on, or 0 where
     /// it cannot; 1 past the text's end (see I_Collator::GetLeadingWeights). Keys whose characters before

@@ -205,6 +205,11 @@ void KeyFormat_Text::AppendSortKey(const std::byte* inKey, std::vector<std::uint
     AppendTextSortKey(TextAt(inKey), mText.get_Collator(), ioSortKey);
 }
 
+bool KeyFormat_Text::get_MayDisagreeWithSortKeys() const {
+    const I_Collator* collator = mText.get_Collator();
+    return collator && collator->get_MayDisagreeWithSortKeys();
+}
+
 std::uint64_t KeyFormat_Text::GetLeadingWeights(const std::byte* inKey, std::size_t inFrom) const {
     const I_Collator* collator = mText.get_Collator();
     if (!collator) {

@@ -32,6 +32,7 @@ public:
     int Compare(const std::byte* inLeft, const std::byte* inRight) const override;
     std::function<int(const std::byte*)> CompareWithEquals(const I_Value& inValue) override;
     bool get_HasSortKeys() const override { return true; }
+    bool get_MayDisagreeWithSortKeys() const override;
     void AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const override;
     std::uint64_t GetLeadingWeights(const std::byte* inKey, std::size_t inFrom) const override;
 

@@ -530,7 +530,7 @@ DistinctValues::Ranks ValueSorter::RankKeys() {
         // comparison does, as digits of other scripts under numeric collation: a search would then miss
         // what the order built here puts on the wrong side, and the comparison must decide. It is then not
         // always transitive either, which a merge sort bears and a quick sort may run out of its range on.
-        if (!RanksFollowComparison(ranks, compare)) {
+        if (mFormat.get_MayDisagreeWithSortKeys() && !RanksFollowComparison(ranks, compare)) {
             ranks = mKeys.RankByComparison(compare, false);
         }
     } else {
