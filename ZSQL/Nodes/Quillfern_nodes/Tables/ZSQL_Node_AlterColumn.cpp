@@ -33,10 +33,22 @@ void FillWithDefault(I_TableEx& ioTable, I_FieldEx& ioField) {
     }
 }
 
-void DropConstraintsAfter(I_TableEx& ioTable, std::uint16_t inKeptCount) {
+std::vector<const I_Constraint*> ConstraintsOf(I_TableEx& inTable) {
+    const I_Constrainable& all = inTable.get_Constrainable();
+    std::vector<const I_Constraint*> constraints;
+    for (std::uint16_t position = 1; position <= all.get_ConstraintCount(); ++position) {
+        constraints.push_back(all.get_Constraint(position).get());
+    }
+    return constraints;
+}
+
+/// Drops the constraints that the table did not have before. The table keeps its constraints in the order
+/// of their kinds, so a new one may stand before those it had.
+void DropConstraintsSince(I_TableEx& ioTable, const std::vector<const I_Constraint*>& inFormer) {
     I_Constrainable& all = ioTable.get_Constrainable();
-    for (std::uint16_t position = all.get_ConstraintCount(); position > inKeptCount; --position) {
-        if (const smart_ptr<I_Constraint> constraint = all.get_Constraint(position)) {
+    for (std::uint16_t position = all.get_ConstraintCount(); position > 0; --position) {
+        const smart_ptr<I_Constraint> constraint = all.get_Constraint(position);
+        if (constraint && std::ranges::find(inFormer, constraint.get()) == inFormer.end()) {
             all.DropConstraint(*constraint);
         }
     }
@@ -96,7 +108,7 @@ void Node_Alter_AddColumns::Prepare(SqlEnvironment& ioEnvironment, const I_Table
 }
 
 void Node_Alter_AddColumns::Apply(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
-    const std::uint16_t formerConstraintCount = ioTable.get_Constrainable().get_ConstraintCount();
+    const std::vector<const I_Constraint*> formerConstraints = ConstraintsOf(ioTable);
     std::vector<smart_ptr<I_FieldEx>> added;
     try {
         for (const auto& column : mElements.columns) {
@@ -109,7 +121,7 @@ void Node_Alter_AddColumns::Apply(SqlEnvironment& ioEnvironment, I_TableEx& ioTa
             constraint->AddTo(ioTable, constraint->mName);
         }
     } catch (...) {
-        DropConstraintsAfter(ioTable, formerConstraintCount);
+        DropConstraintsSince(ioTable, formerConstraints);
         for (const auto& field : added | std::views::reverse) {
             ioTable.DropField(*field);
         }
