@@ -30,11 +30,14 @@ struct Column {
 
 // The texts of h sort alike under every collation.
 constexpr Column kColumns[] = {
-    {"g", "BYTE", EKind::kUnsigned},   {"h", "VARCHAR(8)", EKind::kText}, {"sb", "SHORT", EKind::kSigned},
-    {"us", "USHORT", EKind::kUnsigned}, {"i", "LONG", EKind::kSigned},   {"u", "ULONG", EKind::kUnsigned},
-    {"l", "LLONG", EKind::kSigned},    {"ul", "ULLONG", EKind::kUnsigned}, {"x", "DOUBLE", EKind::kReal},
-    {"y", "DOUBLE", EKind::kReal},     {"s", "VARCHAR(12)", EKind::kText}, {"d", "DATE", EKind::kDate},
-    {"f", "BOOLEAN", EKind::kBoolean},  {"z", "DOUBLE", EKind::kReal},     {"c", "VARCHAR(12)", EKind::kText},
+    {"g", "BYTE", EKind::kUnsigned},    {"h", "VARCHAR(8)", EKind::kText},
+    {"sb", "SHORT", EKind::kSigned},    {"us", "USHORT", EKind::kUnsigned},
+    {"i", "LONG", EKind::kSigned},      {"u", "ULONG", EKind::kUnsigned},
+    {"l", "LLONG", EKind::kSigned},     {"ul", "ULLONG", EKind::kUnsigned},
+    {"x", "DOUBLE", EKind::kReal},      {"y", "DOUBLE", EKind::kReal},
+    {"s", "VARCHAR(12)", EKind::kText}, {"d", "DATE", EKind::kDate},
+    {"f", "BOOLEAN", EKind::kBoolean},  {"z", "DOUBLE", EKind::kReal},
+    {"c", "VARCHAR(12)", EKind::kText},
 };
 // c compares at the primary strength, where case and accents make no difference; z holds infinities and NaNs.
 constexpr std::size_t kColumnCount = std::size(kColumns);
@@ -114,8 +117,8 @@ int CompareTexts(const string& inLeft, const string& inRight, bool inIsPrimary) 
     if (isNew) {
         const std::u16string left = Utf16Of(inLeft);
         const std::u16string right = Utf16Of(inRight);
-        found->second = ucol_strcoll(collator, left.data(), static_cast<std::int32_t>(left.size()), right.data(),
-                                     static_cast<std::int32_t>(right.size()));
+        found->second = ucol_strcoll(collator, left.data(), static_cast<std::int32_t>(left.size()),
+                                     right.data(), static_cast<std::int32_t>(right.size()));
     }
     return found->second;
 }
@@ -149,7 +152,9 @@ Cell Exact(string inText) {
     cell.exact = std::move(inText);
     return cell;
 }
-Cell Null() { return Exact("NULL"); }
+Cell Null() {
+    return Exact("NULL");
+}
 Cell Real(long double inValue, long double inScale, double inRelative) {
     Cell cell;
     cell.real = static_cast<double>(inValue);
@@ -161,7 +166,8 @@ Cell Real(long double inValue, long double inScale, double inRelative) {
 using Values = std::vector<std::optional<Value>>;
 
 bool HasNonFinite(const Values& inValues) {
-    return std::ranges::any_of(inValues, [](const auto& inValue) { return !std::isfinite(AsNumber(*inValue)); });
+    return std::ranges::any_of(inValues,
+                               [](const auto& inValue) { return !std::isfinite(AsNumber(*inValue)); });
 }
 
 Cell NotFinite(bool inIsZeroToo) {
@@ -173,12 +179,13 @@ Cell NotFinite(bool inIsZeroToo) {
 
 Values NonNull(const Values& inValues) {
     Values kept;
-    std::ranges::copy_if(inValues, std::back_inserter(kept), [](const auto& inValue) { return inValue.has_value(); });
+    std::ranges::copy_if(inValues, std::back_inserter(kept),
+                         [](const auto& inValue) { return inValue.has_value(); });
     return kept;
 }
 
-/// The values that differ, in their order; of equal ones the first in the order of the RecIDs, which is what a
-/// user would expect where the guide leaves it open.
+/// The values that differ, in their order; of equal ones the first in the order of the RecIDs, which is what
+/// a user would expect where the guide leaves it open.
 Values Distinct(const Values& inValues, bool inIsPrimary) {
     Values kept = NonNull(inValues);
     const auto less = inIsPrimary ? LessPrimary : Less;
@@ -239,12 +246,20 @@ AggregateGenerator::AggregateGenerator(std::uint32_t inSeed, EScale inScale) : m
     const std::vector<Value> reals = {0.0, -0.0, 1.5, -2.25, 1e15, 1e-15, -1e12, 3.0, 1e100, 123.456};
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     const std::vector<Value> nonFinite = {kInfinity, -kInfinity, std::numeric_limits<double>::quiet_NaN()};
-    const std::vector<Value> texts = {string(""), string("abc"), string("ABC"), string("Abc"),
-                                      string("\xc3\xa0" "bc"), string("abd"), string("b"), string("a b")};
+    const std::vector<Value> texts = {string(""),
+                                      string("abc"),
+                                      string("ABC"),
+                                      string("Abc"),
+                                      string("\xc3\xa0"
+                                             "bc"),
+                                      string("abd"),
+                                      string("b"),
+                                      string("a b")};
     const std::vector<Value> dates = {string("2020-02-29"), string("1999-12-31"), string("0001-01-01"),
                                       string("9999-12-31"), string("2020-03-01")};
     const std::vector<Value> keys = {string("p"), string("q"), string("r")};
-    const auto pick = [&](const std::vector<Value>& inPool, std::uint64_t inNullOneIn) -> std::optional<Value> {
+    const auto pick = [&](const std::vector<Value>& inPool,
+                          std::uint64_t inNullOneIn) -> std::optional<Value> {
         if (Below(inNullOneIn) == 0) {
             return std::nullopt;
         }
@@ -272,7 +287,8 @@ AggregateGenerator::AggregateGenerator(std::uint32_t inSeed, EScale inScale) : m
         record.push_back(pick(texts, 4));
         record.push_back(pick(dates, 4));
         record.push_back(pick({uint64_t{0}, uint64_t{1}}, 4));
-        record.push_back(Below(inScale == EScale::kLarge ? 1000 : 3) == 0 ? pick(nonFinite, 1000) : pick(reals, 4));
+        record.push_back(Below(inScale == EScale::kLarge ? 1000 : 3) == 0 ? pick(nonFinite, 1000)
+                                                                          : pick(reals, 4));
         record.push_back(pick(texts, 4));
     }
 }
@@ -283,7 +299,8 @@ std::string AggregateGenerator::MakeSchema(bool inIsOurs) {
         text += string(column == 0 ? "" : ", ") + kColumns[column].name + " " + kColumns[column].type;
     }
     text += ");\n";
-    return inIsOurs ? text + "SET PROPERTY Strength OF FIELD t." + kColumns[kPrimaryColumn].name + " TO 'Primary';\n"
+    return inIsOurs ? text + "SET PROPERTY Strength OF FIELD t." + kColumns[kPrimaryColumn].name +
+                          " TO 'Primary';\n"
                     : text;
 }
 
@@ -312,7 +329,7 @@ std::vector<std::string> AggregateGenerator::MakeRecords() const {
                 const auto& value = isFinite ? stored : std::nullopt;
                 const bool isBoolean = kColumns[column].kind == EKind::kBoolean;
                 text += (column == 0 ? "" : ", ") +
-                        (!value       ? string("NULL")
+                        (!value      ? string("NULL")
                          : isBoolean ? string(std::get<uint64_t>(*value) != 0 ? "TRUE" : "FALSE")
                                      : Literal(*value));
             }
@@ -337,7 +354,8 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
         const std::size_t key = ColumnOf("sb");
         if (inOrder != 0) {
             std::ranges::stable_sort(inRows, [&](const Record* inLeft, const Record* inRight) {
-                return inOrder == 2 ? Less((*inRight)[key], (*inLeft)[key]) : Less((*inLeft)[key], (*inRight)[key]);
+                return inOrder == 2 ? Less((*inRight)[key], (*inLeft)[key])
+                                    : Less((*inLeft)[key], (*inRight)[key]);
             });
         }
         return inRows;
@@ -350,9 +368,9 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
         const EKind kind = kColumns[ColumnOf(name)].kind;
         const bool isSum = inText.starts_with("SUM(");
         const bool isShared =
-            isSqliteColumn && (inText.starts_with("COUNT(") || inText.starts_with("MIN(") ||
-                               inText.starts_with("MAX(") ||
-                               (isSum && name != "l" && (kind == EKind::kSigned || kind == EKind::kUnsigned)));
+            isSqliteColumn &&
+            (inText.starts_with("COUNT(") || inText.starts_with("MIN(") || inText.starts_with("MAX(") ||
+             (isSum && name != "l" && (kind == EKind::kSigned || kind == EKind::kUnsigned)));
         const string theirs = isSum ? "IFNULL(" + inText + ", 0)" : inText;
         choices.push_back({std::move(inText), isShared, theirs, std::move(inModel)});
     };
@@ -408,7 +426,9 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
                     }
                     string text;
                     for (const auto& value : kept) {
-                        text += (text.empty() && &value == &kept.front() ? "" : distinct ? "," : "|") +
+                        text += (text.empty() && &value == &kept.front() ? ""
+                                 : distinct                              ? ","
+                                                                         : "|") +
                                 Decimal(*value);
                     }
                     return Exact(text);
@@ -422,7 +442,8 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
                 return Null();
             }
             // Of equal values, the first in the order of the RecIDs.
-            const auto found = isMax ? std::ranges::max_element(kept, less) : std::ranges::min_element(kept, less);
+            const auto found =
+                isMax ? std::ranges::max_element(kept, less) : std::ranges::min_element(kept, less);
             if (kind == EKind::kReal) {
                 return Real(std::get<double>(**found), std::get<double>(**found), 1e-15);
             }
@@ -444,7 +465,10 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
     }
     if (isInteger || kind == EKind::kReal) {
         for (const bool isPopulation : {false, true}) {
-            add(string(isPopulation ? "STDDEV_POP(" : Below(2) ? "STD(" : "STDDEV(") + name + ")",
+            add(string(isPopulation ? "STDDEV_POP("
+                       : Below(2)   ? "STD("
+                                    : "STDDEV(") +
+                    name + ")",
                 [=](const Group& inRows) {
                     const Values kept = NonNull(column(inRows, at));
                     if (kept.empty()) {
@@ -483,10 +507,11 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
                 if (xs.empty()) {
                     return Null();
                 }
-                // A correlation with a column whose values are all equal is 0, as the guide shows, also beside
-                // an infinity or a NaN.
+                // A correlation with a column whose values are all equal is 0, as the guide shows, also
+                // beside an infinity or a NaN.
                 const auto isConstant = [](const Values& inValues) {
-                    return std::ranges::all_of(inValues, [&](const auto& inValue) { return inValue == inValues.front(); });
+                    return std::ranges::all_of(
+                        inValues, [&](const auto& inValue) { return inValue == inValues.front(); });
                 };
                 if (isCorrelation && (isConstant(ys) || (isConstant(xs) && !HasNonFinite(xs)))) {
                     return Exact("0");
@@ -556,29 +581,30 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
     string where;
     std::function<bool(const Record&)> kept = [](const Record&) { return true; };
     switch (Below(5)) {
-    case 0:
-        where = " WHERE " + name + " IS NULL";
-        kept = [at](const Record& inRecord) { return !inRecord[at]; };
-        break;
-    case 1:
-        where = " WHERE i > 0";
-        kept = [](const Record& inRecord) {
-            const auto& value = inRecord[ColumnOf("i")];
-            return value && std::get<int64_t>(*value) > 0;
-        };
-        break;
-    case 2:
-        where = " WHERE us = 12345";
-        kept = [](const Record&) { return false; };
-        break;
-    default:
-        break;
+        case 0:
+            where = " WHERE " + name + " IS NULL";
+            kept = [at](const Record& inRecord) { return !inRecord[at]; };
+            break;
+        case 1:
+            where = " WHERE i > 0";
+            kept = [](const Record& inRecord) {
+                const auto& value = inRecord[ColumnOf("i")];
+                return value && std::get<int64_t>(*value) > 0;
+            };
+            break;
+        case 2:
+            where = " WHERE us = 12345";
+            kept = [](const Record&) { return false; };
+            break;
+        default: break;
     }
     const std::uint64_t least = Below(3);
 
     Query query;
-    query.isSqlitesToo = isSqliteColumn && !rollup && std::ranges::none_of(keys, [](std::size_t inKey) { return inKey == kPrimaryColumn; }) &&
-                         std::ranges::all_of(chosen, [](const Aggregate& inAggregate) { return inAggregate.isSqlitesToo; });
+    query.isSqlitesToo =
+        isSqliteColumn && !rollup &&
+        std::ranges::none_of(keys, [](std::size_t inKey) { return inKey == kPrimaryColumn; }) &&
+        std::ranges::all_of(chosen, [](const Aggregate& inAggregate) { return inAggregate.isSqlitesToo; });
     query.text = "SELECT ";
     for (const std::size_t key : keys) {
         query.text += string(kColumns[key].name) + ", ";

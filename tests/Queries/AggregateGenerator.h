@@ -27,8 +27,8 @@ public:
     static std::string MakeSchema(bool inIsOurs);
     /// The INSERT statements of every row, some hundreds of rows each.
     std::vector<std::string> MakeRecords() const;
-    /// The RecIDs of the records whose column z holds an infinity or a NaN, which MakeRecords leaves NULL, and
-    /// those values.
+    /// The RecIDs of the records whose column z holds an infinity or a NaN, which MakeRecords leaves NULL,
+    /// and those values.
     std::vector<std::pair<std::uint32_t, double>> NonFiniteReals() const;
 
     /// One cell of a result: a text that must be ours exactly, or a real number that ours must be within

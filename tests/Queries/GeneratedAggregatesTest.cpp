@@ -13,7 +13,8 @@
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
 
-// QUILLFERN_AGGREGATE_SEEDS=FIRST:COUNT runs those seeds at both scales in place of the few that run by default;
+// QUILLFERN_AGGREGATE_SEEDS=FIRST:COUNT runs those seeds at both scales in place of the few that run by
+// default;
 // --gtest_filter='Seeds/GeneratedAggregates*' or 'Seeds/LargeGeneratedAggregates*' keeps one scale.
 
 namespace ork::test {
@@ -23,7 +24,8 @@ using EScale = AggregateGenerator::EScale;
 
 bool Matches(const std::string& inOurs, const AggregateGenerator::Cell& inExpected) {
     if (inExpected.exact) {
-        return inOurs == *inExpected.exact || std::ranges::find(inExpected.others, inOurs) != inExpected.others.end();
+        return inOurs == *inExpected.exact ||
+               std::ranges::find(inExpected.others, inOurs) != inExpected.others.end();
     }
     if (inOurs == "NULL") {
         return false;
