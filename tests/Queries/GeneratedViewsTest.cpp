@@ -110,9 +110,16 @@ protected:
         return (mGenerator.OneIn(3) ? "(i, j, d, s) AS " : "AS ") + inQuery;
     }
 
+    /// SQLite runs a view anew wherever a query names it, so views over views over views can take it minutes:
+    /// such a query is given up after some hundred million steps of its machine, and asks nothing of ours.
+    static int CountSteps(void* ioLeft) { return --*static_cast<int*>(ioLeft) < 0; }
+
     void ExpectRows(const ViewGenerator::Query& inQuery) {
         string error;
+        int stepsLeft = 100000;
+        sqlite3_progress_handler(mOracle.get(), 1000, &CountSteps, &stepsLeft);
         const Rows theirs = mOracle.Try(inQuery.text, error);
+        sqlite3_progress_handler(mOracle.get(), 0, nullptr, nullptr);
         if (!error.empty()) {
             return;
         }
