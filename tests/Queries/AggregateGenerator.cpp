@@ -474,12 +474,12 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
                     if (kept.empty()) {
                         return Null();
                     }
-                    // The guide gives 0 for one value.
-                    if (kept.size() == 1 && !isPopulation) {
+                    // The guide gives 0 for one value, also for one that is no finite number.
+                    if (kept.size() == 1) {
                         return Exact("0");
                     }
                     if (HasNonFinite(kept)) {
-                        return NotFinite(kept.size() == 1);
+                        return NotFinite(false);
                     }
                     const long double mean = Mean(kept);
                     long double squares = 0;

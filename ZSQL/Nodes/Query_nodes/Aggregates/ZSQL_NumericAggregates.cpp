@@ -43,12 +43,13 @@ struct Moments {
         return deviation;
     }
 
+    /// One value lies at its own mean, also an infinity or a NaN, whose squares are no number.
     std::optional<double> GetDeviation(bool inOfPopulation) const {
         const std::uint32_t lost = inOfPopulation ? 0 : 1;
         if (count == 0) {
             return std::nullopt;
         }
-        return count == lost ? 0 : std::sqrt(squares / (count - lost));
+        return count == 1 ? 0 : std::sqrt(squares / (count - lost));
     }
 };
 
