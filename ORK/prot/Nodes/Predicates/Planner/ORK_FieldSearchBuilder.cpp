@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ORK/prot/Nodes/Predicates/ORK_ComputedList.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
@@ -132,11 +133,18 @@ smart_ptr<I_Value> SearchValue(const ENode_Pred& inPredicate, ENode& inOperand, 
     return SearchValue(comparer, inOperand, inConstant);
 }
 
-smart_ptr<Range> RangeOf(EPredKind inKind, const smart_ptr<I_Value>& inBound) {
+/// The values of inField that compare with inBound as inKind asks. A field orders NaN after every number, and
+/// a NaN is neither less nor greater than a number, so the reals above a bound end at the infinity.
+smart_ptr<Range> RangeOf(const I_FieldEx& inField, EPredKind inKind, const smart_ptr<I_Value>& inBound) {
     const bool includesBound = inKind == EPredKind::kLessEqual || inKind == EPredKind::kGreaterEqual;
-    return inKind == EPredKind::kLess || inKind == EPredKind::kLessEqual
-               ? MakeRef<Range>(false, nullptr, inBound, includesBound)
-               : MakeRef<Range>(includesBound, inBound, nullptr, false);
+    if (inKind == EPredKind::kLess || inKind == EPredKind::kLessEqual) {
+        return MakeRef<Range>(false, nullptr, inBound, includesBound);
+    }
+    smart_ptr<I_Value> top;
+    if (IsReal(GetTypeCategory(inField.get_Type()))) {
+        top = CreateValueDouble(std::numeric_limits<double>::infinity());
+    }
+    return MakeRef<Range>(includesBound, inBound, top, top != nullptr);
 }
 
 /// A comparison with its constant, if it has one, on the right.
@@ -312,10 +320,11 @@ void FieldSearchBuilder::Comparison::AddTo(ValueCondition& ioCondition) && {
     if (kind == EPredKind::kEqual) {
         ioCondition.values.push_back(std::move(value));
     } else if (kind == EPredKind::kNotEqual) {
-        ioCondition.ranges.push_back(RangeOf(EPredKind::kLess, value));
-        ioCondition.ranges.push_back(RangeOf(EPredKind::kGreater, value));
+        // A NaN differs from every number, so what lies above the value runs on past the infinity.
+        ioCondition.ranges.push_back(RangeOf(*field, EPredKind::kLess, value));
+        ioCondition.ranges.push_back(MakeRef<Range>(false, value, nullptr, false));
     } else {
-        ioCondition.ranges.push_back(RangeOf(kind, value));
+        ioCondition.ranges.push_back(RangeOf(*field, kind, value));
     }
 }
 
