@@ -349,8 +349,9 @@ private:
                         std::to_string(Wrapped(0 - static_cast<std::uint64_t>(number))));
     }
 
-    // ROUND takes halves upwards and scales by a power of ten: floor(x * s + 0.5) / s. Where the scale is
-    // beyond the real numbers, a number keeps all its digits or none; where only x * s is, it keeps all.
+    // ROUND takes halves upwards, measured on the scaled number y = x * s, and divides by the scale again:
+    // floor(y), or one more where y - floor(y) is at least a half. Where the scale is beyond the real
+    // numbers, a number keeps all its digits or none; where only x * s is, it keeps all.
     Call Round() {
         const bool isInteger = Below(4) == 0;
         const std::int64_t integer = Integer();
@@ -360,8 +361,11 @@ private:
         const std::int64_t places =
             hasPlaces ? Pick({-400, -308, -307, -20, -3, -2, -1, 0, 1, 2, 3, 10, 20, 308, 400}) : 0;
         const double scale = std::pow(10.0, static_cast<double>(places < 0 ? -places : places));
-        double answer =
-            places < 0 ? std::floor(x / scale + 0.5) * scale : std::floor(x * scale + 0.5) / scale;
+        const auto halfUp = [](double inNumber) {
+            const double whole = std::floor(inNumber);
+            return inNumber - whole >= 0.5 ? whole + 1 : whole;
+        };
+        double answer = places < 0 ? halfUp(x / scale) * scale : halfUp(x * scale) / scale;
         if (std::isinf(scale)) {
             answer = places < 0 ? 0 : x;
         } else if (places >= 0 && !std::isfinite(answer)) {

@@ -100,7 +100,12 @@ constexpr Rounding kRoundingsToDecimals[] = {
      {"Round", kNumeric, 1, 2, "X, D = 0",
       "Returns the argument X, rounded to the nearest integer. With two arguments, returns X rounded to D "
       "decimals. If D is negative, the integer part of the number is zeroed out."},
-     [](double x) { return std::floor(x + 0.5); }},
+     // A half goes upwards, measured on the number itself: x + 0.5 would take an odd number beyond 2^52 up to
+     // the next even one, and 0.49999999999999994 up to 1.
+     [](double x) {
+         const double whole = std::floor(x);
+         return (x - whole >= 0.5 ? whole + 1 : whole) + 0.0;
+     }},
     {{"trunc", "truncate"},
      {"Trunc", kNumeric, 1, 2, "X, D = 0",
       "Returns the number X, truncated to D decimals. If D is 0, the result will have no decimal point or "
