@@ -14,12 +14,6 @@
 namespace ork::test {
 namespace {
 
-std::string Hex(std::uint32_t inCode) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", inCode);
-    return text;
-}
-
 bool SameValue(const ModelValue& inExpected, const std::string& inActual) {
     if (inExpected.mIsAnyText) {
         return true;
@@ -114,8 +108,8 @@ TEST_F(GeneratedRoutinesTest, TheEngineRunsEachProgramAsTheModelDoes) {
         const RoutinesGenerator::Outcome& expected = program.Expected();
         std::string differences;
         if (actual.mError != expected.mError) {
-            differences += "\n  error " + Hex(actual.mError) + " " + actual.mMessage + ", the model " +
-                           Hex(expected.mError);
+            differences += "\n  error " + ErrorName(actual.mError) + " " + actual.mMessage + ", the model " +
+                           ErrorName(expected.mError);
         }
         for (std::size_t i = 0; i < expected.mVariables.size(); ++i) {
             if (!SameValue(expected.mVariables[i], actual.mVariables.at(i))) {

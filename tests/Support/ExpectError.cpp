@@ -13,6 +13,10 @@ String GetNameOf(ErrorCode inCode) {
 
 }  // namespace
 
+std::string ErrorName(std::uint32_t inCode) {
+    return GetNameOf(static_cast<ErrorCode>(inCode)).toUtf8();
+}
+
 ::testing::AssertionResult ThrowsError(ErrorCode inCode, const std::function<void()>& inAction) {
     try {
         inAction();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "ZShared/Errors/Exception.h"
 
@@ -14,5 +15,8 @@
 namespace ork::test {
 
 ::testing::AssertionResult ThrowsError(ErrorCode inCode, const std::function<void()>& inAction);
+
+/// The code's name, such as "ERR_DB_NOT_FOUND", or its number in hexadecimal for a code that has none.
+std::string ErrorName(std::uint32_t inCode);
 
 }  // namespace ork::test

@@ -1,0 +1,513 @@
+#include "tests/Statements/DatabasesGenerator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "tests/Support/Seeds.h"
+
+namespace ork::test {
+namespace {
+
+/// Names that would lead out of the folder of the databases, or to no file.
+const std::vector<std::string> kBadNames = {"..", ".", "a/b", "../up", "/tmp/x"};
+const std::vector<std::string> kTables = {"t1", "t2", "t3"};
+const std::vector<std::string> kTemporaries = {"tmp1", "tmp2"};
+const std::vector<std::string> kViews = {"v1", "v2"};
+const std::vector<std::string> kSequences = {"s1", "s2"};
+const std::vector<std::string> kChannels = {"c1", "c2", "c3"};
+const std::vector<std::string> kDelimiters = {";", "|", "#"};
+const std::vector<std::string> kSeparators = {"/", "-", "."};
+
+template <typename T>
+bool Has(const std::map<std::string, T>& inMap, const std::string& inKey) {
+    return inMap.contains(inKey);
+}
+
+std::string Upper(std::string inText) {
+    std::ranges::transform(inText, inText.begin(), [](unsigned char c) { return std::toupper(c); });
+    return inText;
+}
+
+}  // namespace
+
+const std::vector<std::string>& DatabasesGenerator::Names() {
+    static const std::vector<std::string> names = {kMain, "alpha", "beta", "gamma", "delta", "omega"};
+    return names;
+}
+
+DatabasesGenerator::DatabasesGenerator(std::uint32_t inSeed, std::string inFolder)
+    : mRandom(inSeed), mFolder(std::move(inFolder)) {
+    for (const std::string& name : Names()) {
+        mDatabases[name];
+    }
+    mDatabases[kMain].mOnDisk = true;
+    mDatabases[kMain].mOpen = true;
+}
+
+void DatabasesGenerator::SetDefaults(std::string inKeyDelimiter, std::string inDateSeparator) {
+    mDefaultKeyDelimiter = std::move(inKeyDelimiter);
+    mDefaultDateSeparator = std::move(inDateSeparator);
+    for (auto& [name, database] : mDatabases) {
+        database.mKeyDelimiter = mDefaultKeyDelimiter;
+        database.mDateSeparator = mDefaultDateSeparator;
+    }
+}
+
+std::string DatabasesGenerator::OpenName() {
+    std::vector<std::string> open;
+    for (const auto& [name, database] : mDatabases) {
+        if (database.mOpen) {
+            open.push_back(name);
+        }
+    }
+    return Pick(open);
+}
+
+std::string DatabasesGenerator::AnyName() {
+    return Pick(Names());
+}
+
+std::string DatabasesGenerator::Quoted(const std::string& inName) {
+    return '"' + inName + '"';
+}
+
+void DatabasesGenerator::Forget(ModelDatabase& ioDatabase) const {
+    ioDatabase = ModelDatabase();
+    ioDatabase.mKeyDelimiter = mDefaultKeyDelimiter;
+    ioDatabase.mDateSeparator = mDefaultDateSeparator;
+}
+
+void DatabasesGenerator::Copy(const ModelDatabase& inSource, ModelDatabase& outTarget) const {
+    outTarget = inSource;
+    outTarget.mTemporaries.clear();
+    outTarget.mOnDisk = true;
+    outTarget.mOpen = false;
+    outTarget.mDateSeparator = mDefaultDateSeparator;
+    outTarget.mInUse.clear();
+}
+
+DatabasesStep DatabasesGenerator::Next() {
+    DatabasesStep step;
+    using enum DatabasesStep::EKind;
+    const int kind = static_cast<int>(mRandom() % 100);
+    if (kind < 6) {
+        step.mKind = kFlush;
+        step.mDatabase = OpenName();
+    } else if (kind < 12) {
+        step.mKind = kClose;
+        step.mDatabase = OpenName();
+        if (step.mDatabase == kMain) {
+            step.mKind = kFlush;
+        } else {
+            ModelDatabase& database = mDatabases[step.mDatabase];
+            database.mOpen = false;
+            database.mTemporaries.clear();
+            database.mDateSeparator = mDefaultDateSeparator;
+            database.mInUse.clear();
+        }
+    } else if (kind < 17) {
+        step.mKind = kDump;
+        step.mDatabase = OpenName();
+        std::vector<std::string> free;
+        for (const auto& [name, database] : mDatabases) {
+            if (!database.mOnDisk && !database.mOpen) {
+                free.push_back(name);
+            }
+        }
+        if (free.empty()) {
+            step.mKind = kFlush;
+        } else {
+            step.mTarget = Pick(free);
+            Copy(mDatabases[step.mDatabase], mDatabases[step.mTarget]);
+        }
+    } else if (kind < 24) {
+        step.mKind = kPrepareUse;
+        step.mDatabase = AnyName();
+        step.mTarget = Pick(kTables);
+        step.mSql = "USE " + step.mDatabase + "; SELECT COUNT(*) FROM " + step.mTarget;
+    } else if (kind < 28) {
+        step.mKind = Chance(50) ? kPrepare : kCursor;
+        step.mDatabase = OpenName();
+        ModelDatabase& database = mDatabases[step.mDatabase];
+        if (database.mTables.empty()) {
+            step.mKind = kFlush;
+        } else {
+            auto table = database.mTables.begin();
+            std::advance(table, mRandom() % database.mTables.size());
+            step.mTarget = table->first;
+            if (step.mKind == kCursor) {
+                database.mInUse.insert(table->first);
+            }
+            step.mSql = step.mKind == kPrepare ? "SELECT COUNT(*) FROM " + table->first
+                                               : "SELECT n FROM " + table->first + " ORDER BY n";
+        }
+    } else {
+        return MakeText();
+    }
+    return step;
+}
+
+DatabasesStep DatabasesGenerator::MakeText() {
+    DatabasesStep step;
+    mFailed = false;
+    std::string current = kMain;
+    const int count = 1 + static_cast<int>(mRandom() % 6);
+    for (int statement = 0; statement < count && !current.empty(); ++statement) {
+        AddStatement(step, current, mDatabases[current]);
+    }
+    return step;
+}
+
+void DatabasesGenerator::Apply(DatabasesStep& ioStep, const std::string& inSql, ErrorCode inError) {
+    ioStep.mSql += (ioStep.mSql.empty() ? "" : "; ") + inSql;
+    if (!mFailed && inError != ERR_OK) {
+        ioStep.mError = inError;
+        ioStep.mOutputs.clear();
+        mFailed = true;
+    }
+}
+
+void DatabasesGenerator::AddStatement(DatabasesStep& ioStep, std::string& ioCurrent,
+                                      ModelDatabase& ioDatabase) {
+    // Each case says its statement and its error; the model changes only when the statement runs.
+    const bool runs = !mFailed;
+    const int kind = static_cast<int>(mRandom() % 100);
+    if (kind < 14) {
+        const int which = static_cast<int>(mRandom() % 10);
+        std::string name = which < 7 ? AnyName() : which < 9 ? Upper(AnyName()) : "nowhere";
+        std::string canonical = name;
+        std::ranges::transform(canonical, canonical.begin(), [](unsigned char c) { return std::tolower(c); });
+        const bool open = Has(mDatabases, canonical) && mDatabases[canonical].mOpen;
+        Apply(ioStep, (Chance(50) ? "USE " : "USE DATABASE ") + name, open ? ERR_OK : ERR_DB_NOT_FOUND);
+        if (runs && open) {
+            ioCurrent = canonical;
+        }
+        return;
+    }
+    if (kind < 22) {
+        const std::string& table = Pick(kTables);
+        const bool taken = Has(ioDatabase.mTables, table);
+        Apply(ioStep, "CREATE TABLE " + table + " (n INT)", taken ? ERR_TABLE_NAME_NOT_UNIQUE : ERR_OK);
+        if (runs && !taken) {
+            ioDatabase.mTables[table];
+        }
+        return;
+    }
+    if (kind < 26) {
+        const std::string& table = Pick(kTemporaries);
+        const bool taken = Has(ioDatabase.mTemporaries, table);
+        Apply(ioStep, "CREATE TEMPORARY TABLE " + table + " (n INT)",
+              taken ? ERR_TABLE_NAME_NOT_UNIQUE : ERR_OK);
+        if (runs && !taken) {
+            ioDatabase.mTemporaries[table];
+        }
+        return;
+    }
+    if (kind < 40) {
+        std::vector<std::string> tables;
+        for (const auto& [name, rows] : ioDatabase.mTables) {
+            tables.push_back(name);
+        }
+        for (const auto& [name, rows] : ioDatabase.mTemporaries) {
+            tables.push_back(name);
+        }
+        const std::string table = tables.empty() || Chance(8) ? "t9" : Pick(tables);
+        auto* rows = Has(ioDatabase.mTables, table)        ? &ioDatabase.mTables[table]
+                     : Has(ioDatabase.mTemporaries, table) ? &ioDatabase.mTemporaries[table]
+                                                           : nullptr;
+        if (Chance(75)) {
+            std::vector<std::int64_t> values;
+            std::string sql = "INSERT INTO " + table + " VALUES ";
+            for (int value = 1 + static_cast<int>(mRandom() % 3); value > 0; --value) {
+                values.push_back(std::stoll(Value()));
+                sql += "(" + std::to_string(values.back()) + ")" + (value > 1 ? ", " : "");
+            }
+            Apply(ioStep, sql, rows ? ERR_OK : ERR_TABLE_NOT_FOUND);
+            if (runs && rows) {
+                rows->insert(rows->end(), values.begin(), values.end());
+            }
+        } else {
+            const std::int64_t bound = std::stoll(Value());
+            Apply(ioStep, "DELETE FROM " + table + " WHERE n < " + std::to_string(bound),
+                  rows ? ERR_OK : ERR_TABLE_NOT_FOUND);
+            if (runs && rows) {
+                std::erase_if(*rows, [&](std::int64_t inValue) { return inValue < bound; });
+            }
+        }
+        return;
+    }
+    if (kind < 44) {
+        const std::string& table = Chance(70) ? Pick(kTables) : Pick(kTemporaries);
+        // A table that a view reads stays.
+        if (table == "t1" && !ioDatabase.mViews.empty()) {
+            return;
+        }
+        const bool found = Has(ioDatabase.mTables, table) || Has(ioDatabase.mTemporaries, table);
+        Apply(ioStep, "DROP TABLE " + table,
+              !found                              ? ERR_TABLE_NOT_FOUND
+              : ioDatabase.mInUse.contains(table) ? ERR_TABLE_IN_USE
+                                                  : ERR_OK);
+        if (ioDatabase.mInUse.contains(table)) {
+            return;
+        }
+        if (runs && found) {
+            ioDatabase.mTables.erase(table);
+            ioDatabase.mTemporaries.erase(table);
+        }
+        return;
+    }
+    if (kind < 48) {
+        const std::string& view = Pick(kViews);
+        if (!Has(ioDatabase.mTables, "t1") || Has(ioDatabase.mViews, view)) {
+            return;
+        }
+        const std::int64_t bound = std::stoll(Value());
+        Apply(ioStep, "CREATE VIEW " + view + " AS SELECT n FROM t1 WHERE n > " + std::to_string(bound),
+              ERR_OK);
+        if (runs) {
+            ioDatabase.mViews[view] = bound;
+        }
+        return;
+    }
+    if (kind < 53) {
+        const std::string& sequence = Pick(kSequences);
+        const bool taken = Has(ioDatabase.mSequences, sequence);
+        const std::int64_t start = 1 + static_cast<std::int64_t>(mRandom() % 20);
+        const std::int64_t increment = 1 + static_cast<std::int64_t>(mRandom() % 3);
+        Apply(ioStep,
+              "CREATE SEQUENCE " + sequence + " INCREMENT BY " + std::to_string(increment) + " START WITH " +
+                  std::to_string(start),
+              taken ? ERR_SEQUENCE_NAME_NOT_UNIQUE : ERR_OK);
+        if (runs && !taken) {
+            ioDatabase.mSequences[sequence] = {increment, start};
+        }
+        return;
+    }
+    if (kind < 58) {
+        if (ioDatabase.mSequences.empty()) {
+            return;
+        }
+        auto sequence = ioDatabase.mSequences.begin();
+        std::advance(sequence, mRandom() % ioDatabase.mSequences.size());
+        Apply(ioStep, "PRINT NEXTVAL('" + sequence->first + "')", ERR_OK);
+        if (runs) {
+            ioStep.mOutputs.push_back(std::to_string(sequence->second.mNext));
+            sequence->second.mNext += sequence->second.mIncrement;
+        }
+        return;
+    }
+    if (kind < 62) {
+        if (Chance(50) || ioDatabase.mTables.empty()) {
+            const std::string word = "w" + std::to_string(mMessages++);
+            Apply(ioStep, "PRINT '" + word + "'", ERR_OK);
+            if (runs) {
+                ioStep.mOutputs.push_back(word);
+            }
+        } else {
+            auto table = ioDatabase.mTables.begin();
+            std::advance(table, mRandom() % ioDatabase.mTables.size());
+            Apply(ioStep, "PRINT (SELECT COUNT(*) FROM " + table->first + ")", ERR_OK);
+            if (runs) {
+                ioStep.mOutputs.push_back(std::to_string(table->second.size()));
+            }
+        }
+        return;
+    }
+    if (kind < 70) {
+        const int which = static_cast<int>(mRandom() % 3);
+        if (which == 0) {
+            const std::string note = "n" + std::to_string(mMessages++);
+            Apply(ioStep, "SET PROPERTY Note OF DATABASE TO '" + note + "'", ERR_OK);
+            if (runs) {
+                ioDatabase.mNote = note;
+            }
+        } else if (which == 1) {
+            const std::string& delimiter = Pick(kDelimiters);
+            Apply(ioStep, "SET PROPERTY KeyDelimiter OF DATABASE TO '" + delimiter + "'", ERR_OK);
+            if (runs) {
+                ioDatabase.mKeyDelimiter = delimiter;
+            }
+        } else {
+            const std::string& separator = Pick(kSeparators);
+            Apply(ioStep, "SET PROPERTY DateSeparator OF DATABASE TO '" + separator + "'", ERR_OK);
+            if (runs) {
+                ioDatabase.mDateSeparator = separator;
+            }
+        }
+        return;
+    }
+    if (kind < 78) {
+        const std::string& channel = Pick(kChannels);
+        const int which = static_cast<int>(mRandom() % 3);
+        if (which == 0) {
+            Apply(ioStep, "SUBSCRIBE CHANNEL '" + channel + "'", ERR_OK);
+            if (runs) {
+                mSubscribed.insert(channel);
+            }
+        } else if (which == 1) {
+            Apply(ioStep, "UNSUBSCRIBE CHANNEL '" + channel + "'", ERR_OK);
+            if (runs) {
+                mSubscribed.erase(channel);
+            }
+        } else {
+            const std::string message = "m" + std::to_string(mMessages++);
+            Apply(ioStep, "NOTIFY CHANNEL '" + channel + "' WITH '" + message + "'", ERR_OK);
+            if (runs && mSubscribed.contains(channel)) {
+                ioStep.mNotifications.emplace_back(channel, message);
+            }
+        }
+        return;
+    }
+    if (kind < 86) {
+        const std::string sql = CreateDatabase(ioStep);
+        Apply(ioStep, sql, ioStep.mError);
+        return;
+    }
+    if (kind < 92) {
+        const std::string sql = DropDatabase(ioStep, ioCurrent);
+        if (!sql.empty()) {
+            Apply(ioStep, sql, ioStep.mError);
+        }
+        return;
+    }
+    if (kind < 95) {
+        // A project's name is that of its file without ".zsp", so that "." and ".." name files in the folder
+        // and are refused only as missing projects.
+        const std::string name = Chance(30) ? Pick(kBadNames) : "reports";
+        const bool ifExists = Chance(50);
+        Apply(ioStep, std::string("DROP PROJECT ") + (ifExists ? "IF EXISTS " : "") + Quoted(name),
+              name.find('/') != std::string::npos ? ERR_DB_LOCATION
+              : ifExists                          ? ERR_OK
+                                                  : ERR_PROJECT_NOT_FOUND);
+        return;
+    }
+    const std::string sql = Clone(ioStep, ioDatabase);
+    Apply(ioStep, sql, ioStep.mError);
+}
+
+bool DatabasesGenerator::RefusesName(DatabasesStep& ioStep, bool inBad) {
+    if (inBad) {
+        ioStep.mError = ERR_DB_LOCATION;
+    }
+    return inBad;
+}
+
+// The three statements below leave their error in ioStep.mError when it is the first, for Apply to take up;
+// the model changes only when no statement has failed yet.
+
+std::string DatabasesGenerator::CreateDatabase(DatabasesStep& ioStep) {
+    const bool runs = !mFailed;
+    const bool bad = Chance(10);
+    const std::string name = bad ? Pick(kBadNames) : AnyName();
+    const bool ifNotExists = Chance(50);
+    std::string sql = "CREATE DATABASE " + std::string(ifNotExists ? "IF NOT EXISTS " : "") + Quoted(name);
+    std::string note;
+    std::string delimiter;
+    // A read-only property refuses the statement, which then makes nothing, nor keeps open what it opened.
+    const bool refused = Chance(5);
+    if (refused) {
+        sql += " WITH SET PROPERTY TableCount OF DATABASE TO 3";
+    } else if (Chance(40)) {
+        note = "n" + std::to_string(mMessages++);
+        delimiter = Pick(kDelimiters);
+        sql += Chance(50) ? " WITH SET PROPERTY Note OF DATABASE TO '" + note + "'"
+                          : " WITH SET PROPERTY Note, KeyDelimiter OF DATABASE TO '" + note + "', '" +
+                                delimiter + "'";
+        if (sql.find("KeyDelimiter") == std::string::npos) {
+            delimiter.clear();
+        }
+    }
+    if (!runs || RefusesName(ioStep, bad)) {
+        return sql;
+    }
+    ModelDatabase& database = mDatabases[name];
+    const bool exists = database.mOpen || database.mOnDisk;
+    if (exists && !ifNotExists) {
+        ioStep.mError = ERR_DATABASE_ALREADY_EXISTS;
+        return sql;
+    }
+    if (refused) {
+        ioStep.mError = ERR_COMMAND_NOT_ALLOWED;
+        return sql;
+    }
+    if (!exists) {
+        Forget(database);
+        database.mOnDisk = true;
+    }
+    database.mOpen = true;
+    if (!note.empty()) {
+        database.mNote = note;
+    }
+    if (!delimiter.empty()) {
+        database.mKeyDelimiter = delimiter;
+    }
+    return sql;
+}
+
+std::string DatabasesGenerator::DropDatabase(DatabasesStep& ioStep, const std::string& inCurrent) {
+    const bool runs = !mFailed;
+    const bool bad = Chance(10);
+    const std::string name = bad ? Pick(kBadNames) : AnyName();
+    // The main database stays, and so does the one that the text runs on.
+    if (name == kMain || name == inCurrent) {
+        return {};
+    }
+    const bool ifExists = Chance(50);
+    const std::string sql = "DROP DATABASE " + std::string(ifExists ? "IF EXISTS " : "") + Quoted(name);
+    if (!runs || RefusesName(ioStep, bad)) {
+        return sql;
+    }
+    ModelDatabase& database = mDatabases[name];
+    if (database.mOpen || database.mOnDisk) {
+        Forget(database);
+    } else if (!ifExists) {
+        ioStep.mError = ERR_DB_NOT_FOUND;
+    }
+    return sql;
+}
+
+std::string DatabasesGenerator::Clone(DatabasesStep& ioStep, const ModelDatabase& inSource) {
+    const bool runs = !mFailed;
+    std::string target = AnyName();
+    if (target == kMain) {
+        target = "omega";
+    }
+    const bool structure = Chance(30);
+    std::string sql = std::string("CLONE DATABASE ") + (structure ? "STRUCTURE " : "") + "TO '" + mFolder +
+                      "/" + target + ".zdb'";
+    std::string note;
+    if (Chance(30)) {
+        note = "c" + std::to_string(mMessages++);
+        sql += " WITH SET PROPERTY Note OF DATABASE TO '" + note + "'";
+    }
+    if (!runs) {
+        return sql;
+    }
+    ModelDatabase& copy = mDatabases[target];
+    if (copy.mOnDisk || copy.mOpen) {
+        ioStep.mError = ERR_FEATURE_NOT_SUPPORTED;
+        return sql;
+    }
+    Copy(inSource, copy);
+    if (structure) {
+        for (auto& [name, rows] : copy.mTables) {
+            rows.clear();
+        }
+    }
+    if (!note.empty()) {
+        copy.mNote = note;
+    }
+    return sql;
+}
+
+std::vector<std::uint32_t> DatabaseSeeds() {
+    return Seeds("QUILLFERN_DATABASE_SEEDS", 1, 8);
+}
+
+std::uint32_t DatabaseSteps() {
+    const char* steps = std::getenv("QUILLFERN_DATABASE_STEPS");
+    return steps ? static_cast<std::uint32_t>(std::strtoul(steps, nullptr, 10)) : 60;
+}
+
+}  // namespace ork::test

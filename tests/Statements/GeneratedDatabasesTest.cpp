@@ -1,0 +1,433 @@
+// Seeded runs of several databases in one process: made, opened, switched between, filled, changed, closed,
+// cloned, dumped and dropped beside a main one, by statements of which some must fail, and compared after
+// every step with a model of what each database holds and lists, which files exist, the messages of the
+// results and the notifications that reach the process's queue.
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "ORK/publ/Database/ORK_DatabaseProbes.h"
+#include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
+#include "ORK/publ/Quillfern.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Statements/DatabasesGenerator.h"
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+std::string Lower(std::string inText) {
+    std::ranges::transform(inText, inText.begin(), [](unsigned char c) { return std::tolower(c); });
+    return inText;
+}
+
+/// The values of the named columns of every row.
+Rows Columns(zsql::I_Cursor& ioCursor, std::initializer_list<const char*> inNames) {
+    Rows rows;
+    while (ioCursor.NextRecord()) {
+        Row& row = rows.emplace_back();
+        for (const char* name : inNames) {
+            const auto value = ReadFieldContent(*ioCursor.get_Field(name));
+            row.push_back(value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
+        }
+    }
+    return rows;
+}
+
+std::string Listed(const std::vector<std::int64_t>& inValues) {
+    std::vector<std::int64_t> sorted = inValues;
+    std::ranges::sort(sorted);
+    std::string text;
+    for (const std::int64_t value : sorted) {
+        text += " " + std::to_string(value);
+    }
+    return text;
+}
+
+std::string Listed(const Rows& inRows) {
+    std::string text;
+    for (const Row& row : inRows) {
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            text += (column == 0 ? " " : "=") + row[column];
+        }
+    }
+    return text;
+}
+
+/// A prepared statement or a cursor that the test keeps on one database across the steps.
+struct Held {
+    std::string mDatabase;
+    std::string mTable;
+    smart_ptr<zsql::I_SqlStatement> mStatement;
+    smart_ptr<zsql::I_Cursor> mCursor;
+    /// What the cursor showed when it was opened.
+    std::string mRows;
+    /// Whether the statement is the main database's, and reaches its database by USE.
+    bool mThroughUse = false;
+};
+
+/// One seed's run, in a folder of its own that is the application's folder, where the databases lie.
+class DatabasesRun {
+public:
+    DatabasesRun(std::uint32_t inSeed, const TempFolder& inFolder)
+        : mSeed(inSeed),
+          mFolder(inFolder.PathOf("seed" + std::to_string(inSeed))),
+          mTrace(std::getenv("QUILLFERN_DATABASE_TRACE") != nullptr) {
+        std::filesystem::create_directory(mFolder);
+        I_Disk_Location::SetAppLocation(CreateDiskLocation(mFolder));
+        mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        mSql->get_Database()->put_Location(CreateDiskLocation(mFolder + "/main.zdb").get());
+        mSql->get_Database()->Create();
+        Drain();
+    }
+
+    ~DatabasesRun() {
+        mHeld.clear();
+        for (const std::string& name : DatabasesGenerator::Names()) {
+            if (name != DatabasesGenerator::kMain) {
+                try {
+                    mSql->SqlExecute(String(("DROP DATABASE IF EXISTS " + name).c_str()));
+                } catch (const xException& error) {
+                    ADD_FAILURE() << "seed " << mSeed << ", dropping " << name << ": " << error.what();
+                }
+            }
+        }
+        GetNotificationCenterRef()->UnsubscribeAll();
+        Drain();
+        mSql->get_Database()->Close();
+        I_Disk_Location::SetAppLocation(nullptr);
+        std::filesystem::remove_all(mFolder);
+    }
+
+    void Run(std::uint32_t inSteps) {
+        DatabasesGenerator generator(mSeed, mFolder);
+        const Rows defaults = Query("GET PROPERTY KeyDelimiter, DateSeparator OF DATABASE");
+        generator.SetDefaults(defaults.at(0).at(0), defaults.at(0).at(1));
+        for (std::uint32_t step = 0; step < inSteps; ++step) {
+            const DatabasesStep next = generator.Next();
+            std::string differences;
+            try {
+                differences = Take(next);
+                differences += Compare(generator);
+            } catch (const xException& error) {
+                differences += "\n  the test's own reading failed: " + std::string(error.what());
+            }
+            if (mTrace) {
+                std::cout << "step " << step << ": " << Described(next) << "\n";
+            }
+            if (!differences.empty()) {
+                ADD_FAILURE() << "seed " << mSeed << ", step " << step << ": " << Described(next)
+                              << differences;
+                return;
+            }
+        }
+    }
+
+private:
+    static std::string Described(const DatabasesStep& inStep) {
+        using enum DatabasesStep::EKind;
+        switch (inStep.mKind) {
+            case kText: return inStep.mSql;
+            case kFlush: return "flush " + inStep.mDatabase;
+            case kClose: return "close " + inStep.mDatabase;
+            case kDump: return "dump " + inStep.mDatabase + " into " + inStep.mTarget;
+            case kPrepare: return "prepare on " + inStep.mDatabase + ": " + inStep.mSql;
+            case kPrepareUse: return "prepare on main: " + inStep.mSql;
+            case kCursor: return "cursor on " + inStep.mDatabase + ": " + inStep.mSql;
+        }
+        return {};
+    }
+
+    Rows Query(const std::string& inSql) { return FetchRows(*mSql->SqlSelect(String(inSql.c_str()))); }
+
+    Rows QueryColumns(const std::string& inSql, std::initializer_list<const char*> inNames) {
+        return Columns(*mSql->SqlSelect(String(inSql.c_str())), inNames);
+    }
+
+    static smart_ptr<zsql::I_SqlDatabase> Open(const std::string& inName) {
+        return QueryAs<zsql::I_SqlDatabase>(get_Database(String(inName.c_str())));
+    }
+
+    void Drain() {
+        while (GetLocalNotificationQueue()->TakeNotification()) {
+        }
+    }
+
+    /// Does the step, and says how its outcome differs from the model's.
+    std::string Take(const DatabasesStep& inStep) {
+        using enum DatabasesStep::EKind;
+        std::string differences;
+        switch (inStep.mKind) {
+            case kText: {
+                std::uint32_t error = ERR_OK;
+                std::string message;
+                std::vector<std::string> outputs;
+                try {
+                    const auto result = mSql->SqlQueryEx(String(inStep.mSql.c_str()), zsql::kCollectOutputs);
+                    for (const String& output : result->get_Outputs()->get_Items()) {
+                        outputs.push_back(output.toUtf8());
+                    }
+                } catch (const xException& failure) {
+                    error = failure.get_ErrorCode();
+                    message = failure.what();
+                }
+                if (error != static_cast<std::uint32_t>(inStep.mError)) {
+                    differences += "\n  error " + ErrorName(error) + " " + message + ", the model " +
+                                   ErrorName(static_cast<std::uint32_t>(inStep.mError));
+                } else if (error == ERR_OK && outputs != inStep.mOutputs) {
+                    std::string actual;
+                    std::string expected;
+                    for (const std::string& output : outputs) {
+                        actual += " " + output;
+                    }
+                    for (const std::string& output : inStep.mOutputs) {
+                        expected += " " + output;
+                    }
+                    differences += "\n  printed" + actual + ", the model" + expected;
+                }
+                break;
+            }
+            case kFlush: Open(inStep.mDatabase)->get_Database()->Flush(); break;
+            case kClose: Open(inStep.mDatabase)->get_Database()->Close(); break;
+            case kDump: {
+                const auto dump = CreateDiskLocation(mFolder + "/dump.sql");
+                QueryAs<I_DatabaseEx>(Open(inStep.mDatabase))
+                    ->Dump(*dump, EDumpFormat::kSql, EDumpData::kStructureAndRecords, false, OS_Type::kUnix,
+                           "");
+                const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+                const zsql::DumpResult result = target->SqlLoadDump(
+                    *dump, nullptr, CreateDiskLocation(mFolder + "/" + inStep.mTarget + ".zdb").get(), "");
+                target->get_Database()->Close();
+                std::filesystem::remove(mFolder + "/dump.sql");
+                if (result.mFailedCount != 0) {
+                    differences +=
+                        "\n  " + std::to_string(result.mFailedCount) + " statements of the dump failed";
+                }
+                break;
+            }
+            case kPrepare:
+            case kPrepareUse: {
+                Held& held = mHeld.emplace_back();
+                held.mDatabase = inStep.mDatabase;
+                held.mTable = inStep.mTarget;
+                held.mThroughUse = inStep.mKind == kPrepareUse;
+                held.mStatement = (held.mThroughUse ? mSql : Open(inStep.mDatabase))
+                                      ->CreateSqlStatement(String(inStep.mSql.c_str()));
+                break;
+            }
+            case kCursor: {
+                Held& held = mHeld.emplace_back();
+                held.mDatabase = inStep.mDatabase;
+                held.mTable = inStep.mTarget;
+                held.mCursor = Open(inStep.mDatabase)->SqlSelect(String(inStep.mSql.c_str()));
+                held.mRows = Listed(FetchRows(*held.mCursor));
+                held.mCursor->FirstRecord();
+                held.mCursor->PrevRecord();
+                break;
+            }
+        }
+        std::string queued;
+        while (const auto notification = GetLocalNotificationQueue()->TakeNotification()) {
+            queued += " " + notification->get_Channel().toUtf8() + ":" + notification->get_Message().toUtf8();
+        }
+        std::string notified;
+        for (const auto& [channel, message] : inStep.mNotifications) {
+            notified += " " + channel + ":" + message;
+        }
+        if (queued != notified) {
+            differences += "\n  notified" + queued + ", the model" + notified;
+        }
+        return differences;
+    }
+
+    /// How what the databases hold, the files, the channels and the queue differ from the model.
+    std::string Compare(const DatabasesGenerator& inGenerator) {
+        std::string differences;
+        const auto differ = [&](const std::string& inWhat, const std::string& inActual,
+                                const std::string& inExpected) {
+            if (inActual != inExpected) {
+                differences += "\n  " + inWhat + ":" + inActual + "\n  the model:" + inExpected;
+            }
+        };
+        std::set<std::string> listed;
+        for (const Row& row : QueryColumns("SHOW DATABASES", {"fld_name", "fld_table_count"})) {
+            const std::string name = Lower(std::filesystem::path(row[0]).stem().string());
+            if (inGenerator.Databases().contains(name)) {
+                listed.insert(name + "=" + row[1]);
+            }
+        }
+        std::string openActual;
+        for (const std::string& name : listed) {
+            openActual += " " + name;
+        }
+        std::string openExpected;
+        std::string filesActual;
+        std::string filesExpected;
+        for (const auto& [name, database] : inGenerator.Databases()) {
+            if (database.mOpen) {
+                openExpected += " " + name + "=" + std::to_string(database.mTables.size());
+            }
+            if (std::filesystem::exists(mFolder + "/" + name + ".zdb")) {
+                filesActual += " " + name;
+            }
+            if (database.mOnDisk) {
+                filesExpected += " " + name;
+            }
+        }
+        differ("SHOW DATABASES", openActual, openExpected);
+        differ("files", filesActual, filesExpected);
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+            const std::string file = entry.path().filename();
+            const std::string stem = file.substr(0, file.find('.'));
+            const auto database = inGenerator.Databases().find(stem);
+            if (database != inGenerator.Databases().end() && !database->second.mOnDisk) {
+                differences += "\n  the file " + file + " of a database that is gone is left";
+            }
+        }
+        for (const auto& [name, database] : inGenerator.Databases()) {
+            if (database.mOpen) {
+                CompareDatabase(name, database, differ);
+            }
+        }
+
+        std::set<std::string> subscribed;
+        for (const Row& row : QueryColumns("SHOW CHANNELS", {"fld_channels", "fld_subscribed"})) {
+            if (row[1] == "1") {
+                subscribed.insert(row[0]);
+            }
+        }
+        std::string channelsActual;
+        for (const std::string& channel : subscribed) {
+            channelsActual += " " + channel;
+        }
+        std::string channelsExpected;
+        for (const std::string& channel : inGenerator.Subscribed()) {
+            channelsExpected += " " + channel;
+        }
+        differ("SHOW CHANNELS", channelsActual, channelsExpected);
+        CompareHeld(inGenerator, differ);
+        return differences;
+    }
+
+    template <typename Differ>
+    void CompareDatabase(const std::string& inName, const ModelDatabase& inDatabase, Differ& ioDiffer) {
+        const std::string use = "USE " + inName + "; ";
+        std::string tablesActual;
+        std::vector<std::string> names;
+        for (const Row& row : QueryColumns(use + "SHOW TABLES", {"fld_name"})) {
+            if (!row[0].starts_with("tmp_table_")) {
+                tablesActual += " " + row[0];
+                names.push_back(row[0]);
+            }
+        }
+        std::map<std::string, std::string> rowsExpected;
+        for (const auto& [table, rows] : inDatabase.mTables) {
+            rowsExpected[table] = Listed(rows);
+        }
+        for (const auto& [table, rows] : inDatabase.mTemporaries) {
+            rowsExpected[table] = Listed(rows);
+        }
+        for (const auto& [view, bound] : inDatabase.mViews) {
+            std::vector<std::int64_t> rows;
+            for (const std::int64_t value : inDatabase.mTables.at("t1")) {
+                if (value > bound) {
+                    rows.push_back(value);
+                }
+            }
+            rowsExpected[view] = Listed(rows);
+        }
+        std::string tablesExpected;
+        for (const auto& [table, rows] : rowsExpected) {
+            tablesExpected += " " + table;
+        }
+        std::ranges::sort(names);
+        tablesActual.clear();
+        for (const std::string& name : names) {
+            tablesActual += " " + name;
+        }
+        ioDiffer(inName + ": SHOW TABLES", tablesActual, tablesExpected);
+        std::string fromActual;
+        std::vector<std::string> fromNames;
+        for (const Row& row : QueryColumns("SHOW TABLES FROM " + inName, {"fld_name"})) {
+            if (!row[0].starts_with("tmp_table_")) {
+                fromNames.push_back(row[0]);
+            }
+        }
+        std::ranges::sort(fromNames);
+        for (const std::string& name : fromNames) {
+            fromActual += " " + name;
+        }
+        ioDiffer(inName + ": SHOW TABLES FROM", fromActual, tablesExpected);
+        for (const auto& [table, rows] : rowsExpected) {
+            if (std::ranges::find(names, table) != names.end()) {
+                std::string actual;
+                for (const Row& row : Query(use + "SELECT n FROM " + table + " ORDER BY n")) {
+                    actual += " " + row[0];
+                }
+                ioDiffer(inName + "." + table, actual, rows);
+            }
+        }
+        Rows sequences = QueryColumns(use + "SHOW SEQUENCES", {"fld_name", "fld_current_value"});
+        std::ranges::sort(sequences);
+        const std::string sequencesActual = Listed(sequences);
+        std::string sequencesExpected;
+        for (const auto& [sequence, model] : inDatabase.mSequences) {
+            sequencesExpected += " " + sequence + "=" + std::to_string(model.mNext);
+        }
+        ioDiffer(inName + ": SHOW SEQUENCES", sequencesActual, sequencesExpected);
+        const Rows properties = Query(use + "GET PROPERTY Note, KeyDelimiter, DateSeparator OF DATABASE");
+        ioDiffer(inName + ": GET PROPERTY", Listed(properties),
+                 " " + inDatabase.mNote + "=" + inDatabase.mKeyDelimiter + "=" + inDatabase.mDateSeparator);
+    }
+
+    /// The prepared statements count their table's records while their database is open; once it has closed,
+    /// they and the cursors must fail, or give what they gave, and are let go.
+    template <typename Differ>
+    void CompareHeld(const DatabasesGenerator& inGenerator, Differ& ioDiffer) {
+        for (auto held = mHeld.begin(); held != mHeld.end();) {
+            const ModelDatabase& database = inGenerator.Databases().at(held->mDatabase);
+            const bool open = database.mOpen;
+            const bool tableThere = open && database.mTables.contains(held->mTable);
+            if (held->mStatement) {
+                std::string actual;
+                try {
+                    actual = Listed(FetchRows(*held->mStatement->SqlSelect()));
+                } catch (const xException& error) {
+                    actual = " fails";
+                }
+                const std::string expected =
+                    tableThere ? " " + std::to_string(database.mTables.at(held->mTable).size()) : " fails";
+                ioDiffer("the statement prepared on " + held->mDatabase, actual, expected);
+            } else if (!open) {
+                // Closing a database closes its cursors, which then have no rows, or fail.
+                std::string actual;
+                try {
+                    actual = Listed(FetchRows(*held->mCursor));
+                } catch (const xException& error) {
+                }
+                ioDiffer("the cursor on " + held->mDatabase + " after its close", actual, "");
+            }
+            held = open || held->mThroughUse ? std::next(held) : mHeld.erase(held);
+        }
+    }
+
+    const std::uint32_t mSeed;
+    const std::string mFolder;
+    const bool mTrace;
+    smart_ptr<zsql::I_SqlDatabase> mSql;
+    std::vector<Held> mHeld;
+};
+
+using GeneratedDatabasesTest = KernelTest;
+
+TEST_F(GeneratedDatabasesTest, EachDatabaseHoldsWhatTheModelSays) {
+    for (const std::uint32_t seed : DatabaseSeeds()) {
+        DatabasesRun run(seed, mFolder);
+        run.Run(DatabaseSteps());
+    }
+}
+
+}  // namespace
+}  // namespace ork::test
