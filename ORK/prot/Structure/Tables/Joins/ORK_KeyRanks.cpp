@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Tables/Joins/ORK_KeyRanks.h"
 
+#include <cmath>
+
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
@@ -211,7 +213,8 @@ ENumbers NumbersOf(const I_Value& inModel) {
 
 std::optional<std::uint64_t> OrdinalIn(ENumbers inCommon, double inNumber) {
     if (inCommon == ENumbers::kReal) {
-        return OrdinalOfReal(inNumber);
+        // A NaN equals no number, not even a NaN, so its row joins none, as a NULL's does.
+        return std::isnan(inNumber) ? std::nullopt : std::optional(OrdinalOfReal(inNumber));
     }
     const bool isSigned = inCommon == ENumbers::kSigned;
     const bool isInRange =
