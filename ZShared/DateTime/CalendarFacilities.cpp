@@ -36,6 +36,9 @@ std::optional<std::int64_t> SecondsPerStep(ETimeIntervalType inUnit) {
 /// ICU adds at most a 32-bit amount at once.
 constexpr std::int64_t kLargestAdd = INT32_MAX;
 
+/// A run after the last second of the calendar cannot be stored or shown: there is none.
+constexpr DateTimeEncoded kLastDateTime = EncodeDateTime({kMaxYear, 12, 31}, {23, 59, 59, 0});
+
 }  // namespace
 
 struct CalendarFacilities::Calendar {
@@ -181,8 +184,8 @@ DateTimeEncoded CalendarFacilities::GetSoonestDateTime(DateTimeEncoded inAfter, 
         if (!Read(candidate)) {
             return kNeverDateTime;
         }
-    } while (candidate < inAfter);
-    return candidate == 0 || candidate < inAfter ? kNeverDateTime : candidate;
+    } while (candidate < inAfter && candidate <= kLastDateTime);
+    return candidate == 0 || candidate < inAfter || candidate > kLastDateTime ? kNeverDateTime : candidate;
 }
 
 }  // namespace ork

@@ -29,8 +29,8 @@ public:
     std::uint32_t Add_Seconds(DateTimeEncoded inDateTime, std::int32_t inSeconds);
 
     /// The first of start + count units, start + 2 count units, ... that is not before inAfter; without a
-    /// unit or count, the start itself when it is not before inAfter. kNeverDateTime when there is none.
-    /// The result has no milliseconds.
+    /// unit or count, the start itself when it is not before inAfter. kNeverDateTime when there is none, also
+    /// when it would lie after the last second of the year 9999. The result has no milliseconds.
     DateTimeEncoded GetSoonestDateTime(DateTimeEncoded inAfter, DateTimeEncoded inStart,
                                        std::uint16_t inCount, ETimeIntervalType inUnit);
 

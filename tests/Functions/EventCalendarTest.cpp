@@ -106,6 +106,14 @@ TEST_F(EventCalendar, FindsTheSoonestRun) {
         {At({2024, 3, 1}), At({2024, 1, 31}), 1, ETimeIntervalType::kMonth, At({2024, 3, 29})},
         {newYear, At({2023, 12, 31}, {1, 2, 3, 456}), 1, ETimeIntervalType::kWeek,
          At({2024, 1, 7}, {1, 2, 3})},
+        // Nothing runs after the last second of the calendar, whatever the unit.
+        {At({9999, 12, 28}), At({9999, 12, 20}, {21, 20, 59}), 1, ETimeIntervalType::kWeek, kNeverDateTime},
+        {At({9999, 12, 31}, {23, 59, 59}), At({9999, 12, 31}, {23, 59, 58}), 1, ETimeIntervalType::kSecond,
+         At({9999, 12, 31}, {23, 59, 59})},
+        {At({9999, 12, 31}, {23, 59, 59, 500}), At({9999, 12, 31}, {23, 59, 58}), 1,
+         ETimeIntervalType::kSecond, kNeverDateTime},
+        {At({9999, 1, 1}), At({9998, 2, 28}), 1, ETimeIntervalType::kYear, At({9999, 2, 28})},
+        {At({9999, 3, 1}), At({9998, 2, 28}), 1, ETimeIntervalType::kYear, kNeverDateTime},
         // Every second since 2000: one jump, not seven hundred million steps.
         {At({2024, 6, 1}, {12, 0, 0, 500}), At({2000, 1, 1}), 1, ETimeIntervalType::kSecond,
          At({2024, 6, 1}, {12, 0, 1})},
