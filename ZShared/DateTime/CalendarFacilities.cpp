@@ -154,6 +154,47 @@ std::uint32_t CalendarFacilities::Add_Seconds(DateTimeEncoded inDateTime, std::i
     return static_cast<std::uint32_t>((time.hours * 60 + time.minutes) * 60 + time.seconds);
 }
 
+std::int64_t CalendarFacilities::StepsBefore(DateTimeEncoded inAfter, DateTimeEncoded inStart,
+                                             std::uint16_t inCount, ETimeIntervalType inUnit) {
+    const std::int64_t count = inCount;
+    if (const auto stepSeconds = SecondsPerStep(inUnit)) {
+        // Elapsed time up to the earliest instant that inAfter stands for: no run before it reaches inAfter.
+        const auto gap = ElapsedSeconds(inStart, inAfter);
+        return std::max<std::int64_t>(1, gap ? *gap / (*stepSeconds * count) : 1);
+    }
+    // Whole days or months short of inAfter's, less one step, so that the run that they give lies before it.
+    const DateParts start = DecodeDate(DateOf(inStart));
+    const DateParts after = DecodeDate(DateOf(inAfter));
+    switch (inUnit) {
+        case ETimeIntervalType::kDay:
+        case ETimeIntervalType::kWeek: {
+            const std::int64_t days = GetDaysCount(after) - GetDaysCount(start);
+            return std::max<std::int64_t>(1,
+                                          days / (count * (inUnit == ETimeIntervalType::kWeek ? 7 : 1)) - 1);
+        }
+        default: {
+            const std::int64_t months =
+                (after.year - start.year) * std::int64_t{12} + after.month - start.month;
+            return std::max<std::int64_t>(
+                1, months / (count * (inUnit == ETimeIntervalType::kYear ? 12 : 1)) - 1);
+        }
+    }
+}
+
+bool CalendarFacilities::LoadRun(DateTimeEncoded inStart, std::int64_t inAmount, ETimeIntervalType inUnit) {
+    if (!Load(inStart)) {
+        return false;
+    }
+    while (inAmount > 0) {
+        const std::int64_t chunk = std::min(inAmount, kLargestAdd);
+        if (!Add(inUnit, static_cast<std::int32_t>(chunk))) {
+            return false;
+        }
+        inAmount -= chunk;
+    }
+    return true;
+}
+
 DateTimeEncoded CalendarFacilities::GetSoonestDateTime(DateTimeEncoded inAfter, DateTimeEncoded inStart,
                                                        std::uint16_t inCount, ETimeIntervalType inUnit) {
     if (!Load(inStart) || inAfter <= 0) {
@@ -163,29 +204,17 @@ DateTimeEncoded CalendarFacilities::GetSoonestDateTime(DateTimeEncoded inAfter, 
     if (!FieldOf(inUnit) || inCount == 0) {
         return inStart != 0 && inStart >= inAfter ? inStart : kNeverDateTime;
     }
-
-    DateTimeEncoded candidate = 0;
-    const auto stepSeconds = SecondsPerStep(inUnit);
-    if (const auto gap = stepSeconds ? ElapsedSeconds(inStart, inAfter) : std::nullopt) {
-        // Whole steps that stay before inAfter are taken in one add; the last ones one at a time, below.
-        std::int64_t steps = *gap / (*stepSeconds * inCount) - 1;
-        while (steps > 0) {
-            const std::int64_t chunk = std::min(steps, kLargestAdd / (*stepSeconds * inCount));
-            if (!Add(ETimeIntervalType::kSecond, static_cast<std::int32_t>(chunk * *stepSeconds * inCount))) {
-                return kNeverDateTime;
-            }
-            steps -= chunk;
-        }
-    }
-    do {
-        if (!Add(inUnit, inCount)) {
-            break;
-        }
-        if (!Read(candidate)) {
+    // Each run counts from the start, not from the run before: a day that one month lacks, or a time of day
+    // that a change of the clocks skips on one day, moves that run alone.
+    for (std::int64_t steps = StepsBefore(inAfter, inStart, inCount, inUnit);; ++steps) {
+        DateTimeEncoded run = 0;
+        if (!LoadRun(inStart, steps * inCount, inUnit) || !Read(run) || run > kLastDateTime) {
             return kNeverDateTime;
         }
-    } while (candidate < inAfter && candidate <= kLastDateTime);
-    return candidate == 0 || candidate < inAfter || candidate > kLastDateTime ? kNeverDateTime : candidate;
+        if (run >= inAfter) {
+            return run;
+        }
+    }
 }
 
 }  // namespace ork

@@ -28,9 +28,11 @@ public:
     /// The time of day of the date-time plus the seconds, in seconds since midnight.
     std::uint32_t Add_Seconds(DateTimeEncoded inDateTime, std::int32_t inSeconds);
 
-    /// The first of start + count units, start + 2 count units, ... that is not before inAfter; without a
-    /// unit or count, the start itself when it is not before inAfter. kNeverDateTime when there is none, also
-    /// when it would lie after the last second of the year 9999. The result has no milliseconds.
+    /// The first of start + count units, start + 2 count units, ... that is not before inAfter, each counted
+    /// from the start: days and longer on the calendar at the start's time of day, hours and shorter in
+    /// elapsed time; without a unit or count, the start itself when it is not before inAfter. kNeverDateTime
+    /// when there is none, also when it would lie after the last second of the year 9999. The result has no
+    /// milliseconds.
     DateTimeEncoded GetSoonestDateTime(DateTimeEncoded inAfter, DateTimeEncoded inStart,
                                        std::uint16_t inCount, ETimeIntervalType inUnit);
 
@@ -43,6 +45,12 @@ private:
     bool Read(DateTimeEncoded& outDateTime);
     /// Leaves the calendar at inFrom.
     std::optional<std::int64_t> ElapsedSeconds(DateTimeEncoded inFrom, DateTimeEncoded inTo);
+    /// A number of steps of inCount units from inStart whose run lies before inAfter, or is the first that
+    /// does not; at least 1.
+    std::int64_t StepsBefore(DateTimeEncoded inAfter, DateTimeEncoded inStart, std::uint16_t inCount,
+                             ETimeIntervalType inUnit);
+    /// Sets the calendar to inStart plus inAmount units.
+    bool LoadRun(DateTimeEncoded inStart, std::int64_t inAmount, ETimeIntervalType inUnit);
 
     std::unique_ptr<Calendar> mCalendar;
     std::int32_t mStatus = 0;

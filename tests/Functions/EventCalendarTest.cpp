@@ -31,28 +31,28 @@ DateTimeEncoded At(DateParts inDate, TimeParts inTime = {}) {
     return EncodeDateTime(inDate, inTime);
 }
 
-/// The plain model: one step after the other from the start, each from where the last one left the calendar.
-DateTimeEncoded StepByStep(DateTimeEncoded inAfter, DateTimeEncoded inStart, std::uint16_t inCount,
-                           UCalendarDateFields inField) {
+/// The plain model: the runs one at a time, each counted from the start.
+DateTimeEncoded RunByRun(DateTimeEncoded inAfter, DateTimeEncoded inStart, std::uint16_t inCount,
+                         UCalendarDateFields inField) {
     UErrorCode status = U_ZERO_ERROR;
     const IcuHandle<UCalendar, ucal_close> calendar(ucal_open(nullptr, -1, "en", UCAL_GREGORIAN, &status));
     const DateParts date = DecodeDate(DateOf(inStart));
     const TimeParts time = DecodeTime(TimeOf(inStart));
-    ucal_setDateTime(calendar.get(), date.year, date.month - 1, date.day, time.hours, time.minutes,
-                     time.seconds, &status);
     DateTimeEncoded candidate = 0;
-    do {
-        ucal_add(calendar.get(), inField, inCount, &status);
+    for (std::int32_t steps = 1; candidate < inAfter && U_SUCCESS(status); ++steps) {
+        ucal_setDateTime(calendar.get(), date.year, date.month - 1, date.day, time.hours, time.minutes,
+                         time.seconds, &status);
+        ucal_add(calendar.get(), inField, steps * inCount, &status);
         const auto field = [&](UCalendarDateFields inWhich) {
             return ucal_get(calendar.get(), inWhich, &status);
         };
         candidate = At({field(UCAL_YEAR), field(UCAL_MONTH) + 1, field(UCAL_DATE)},
                        {field(UCAL_HOUR_OF_DAY), field(UCAL_MINUTE), field(UCAL_SECOND)});
-    } while (candidate < inAfter && U_SUCCESS(status));
+    }
     return candidate;
 }
 
-TEST_F(EventCalendar, AgreesWithStepsOneAtATime) {
+TEST_F(EventCalendar, AgreesWithRunsOneAtATime) {
     struct Unit {
         ETimeIntervalType type;
         UCalendarDateFields field;
@@ -79,7 +79,7 @@ TEST_F(EventCalendar, AgreesWithStepsOneAtATime) {
         const DateTimeEncoded after = FromEpochMilliseconds(
             ToEpochMilliseconds(start) + static_cast<std::int64_t>(random() % spanSeconds) * 1000);
         EXPECT_EQ(calendar.GetSoonestDateTime(after, start, count, unit.type),
-                  StepByStep(after, start, count, unit.field))
+                  RunByRun(after, start, count, unit.field))
             << "round " << round;
     }
 }
@@ -102,8 +102,16 @@ TEST_F(EventCalendar, FindsTheSoonestRun) {
         {At({2024, 3, 1}), At({2024, 2, 1}), 0, ETimeIntervalType::kNone, kNeverDateTime},
         {At({2024, 3, 1}), At({2024, 2, 1}), 0, ETimeIntervalType::kDay, kNeverDateTime},
         {0, newYear, 1, ETimeIntervalType::kDay, kNeverDateTime},
-        // The shortened day of a month stays for the months after.
-        {At({2024, 3, 1}), At({2024, 1, 31}), 1, ETimeIntervalType::kMonth, At({2024, 3, 29})},
+        // A day that a month lacks is its last, for that month alone.
+        {At({2024, 2, 1}), At({2024, 1, 31}), 1, ETimeIntervalType::kMonth, At({2024, 2, 29})},
+        {At({2024, 3, 1}), At({2024, 1, 31}), 1, ETimeIntervalType::kMonth, At({2024, 3, 31})},
+        {At({2027, 3, 1}), At({2024, 2, 29}, {9}), 1, ETimeIntervalType::kYear, At({2028, 2, 29}, {9})},
+        // The day that lacks 02:30 runs an hour later, and the days after at 02:30 again.
+        {At({2024, 3, 31}), At({2024, 3, 30}, {2, 30}), 1, ETimeIntervalType::kDay,
+         At({2024, 3, 31}, {3, 30})},
+        {At({2024, 4, 1}), At({2024, 3, 30}, {2, 30}), 1, ETimeIntervalType::kDay, At({2024, 4, 1}, {2, 30})},
+        {At({2024, 4, 1}), At({2024, 3, 24}, {2, 30}), 1, ETimeIntervalType::kWeek,
+         At({2024, 4, 7}, {2, 30})},
         {newYear, At({2023, 12, 31}, {1, 2, 3, 456}), 1, ETimeIntervalType::kWeek,
          At({2024, 1, 7}, {1, 2, 3})},
         // Nothing runs after the last second of the calendar, whatever the unit.
