@@ -33,6 +33,9 @@ std::optional<std::int64_t> SecondsPerStep(ETimeIntervalType inUnit) {
     }
 }
 
+/// ICU's earliest instant: a calendar that changes to the Gregorian rules then is Gregorian throughout.
+constexpr UDate kEarliestInstant = -184303902528000000.0;
+
 /// ICU adds at most a 32-bit amount at once.
 constexpr std::int64_t kLargestAdd = INT32_MAX;
 
@@ -45,6 +48,10 @@ struct CalendarFacilities::Calendar {
     Calendar() {
         UErrorCode status = U_ZERO_ERROR;
         handle.reset(IcuI18n().ucal_open(nullptr, -1, GetDefaultLocaleName(), UCAL_GREGORIAN, &status));
+        if (U_SUCCESS(status)) {
+            // Dates are proleptic Gregorian, as everywhere else: no Julian calendar before October 1582.
+            IcuI18n().ucal_setGregorianChange(handle.get(), kEarliestInstant, &status);
+        }
         if (U_FAILURE(status)) {
             handle.reset();
         }
@@ -76,6 +83,8 @@ bool CalendarFacilities::Load(DateTimeEncoded inDateTime) {
     auto status = static_cast<UErrorCode>(mStatus);
     IcuI18n().ucal_setDateTime(mCalendar->handle.get(), date.year, date.month - 1, date.day, time.hours,
                                time.minutes, time.seconds, &status);
+    // The year of the era would count the years before 1 backwards: the year 0 is 1 BC.
+    IcuI18n().ucal_set(mCalendar->handle.get(), UCAL_EXTENDED_YEAR, date.year);
     mStatus = status;
     return U_SUCCESS(status);
 }
@@ -98,7 +107,7 @@ bool CalendarFacilities::Read(DateTimeEncoded& outDateTime) {
     const std::int32_t hour = icu.ucal_get(calendar, UCAL_HOUR_OF_DAY, &status);
     const std::int32_t minute = icu.ucal_get(calendar, UCAL_MINUTE, &status);
     const std::int32_t second = icu.ucal_get(calendar, UCAL_SECOND, &status);
-    const std::int32_t year = icu.ucal_get(calendar, UCAL_YEAR, &status);
+    const std::int32_t year = icu.ucal_get(calendar, UCAL_EXTENDED_YEAR, &status);
     const std::int32_t month = icu.ucal_get(calendar, UCAL_MONTH, &status);
     const std::int32_t day = icu.ucal_get(calendar, UCAL_DATE, &status);
     mStatus = status;

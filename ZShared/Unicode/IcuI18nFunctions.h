@@ -29,7 +29,9 @@ namespace ork {
     X(ucal_get)                        \
     X(ucal_open)                       \
     X(ucal_setAttribute)               \
+    X(ucal_set)                        \
     X(ucal_setDateTime)                \
+    X(ucal_setGregorianChange)         \
     X(ucal_setMillis)                  \
     X(ucol_clone)                      \
     X(ucol_close)                      \

@@ -114,6 +114,13 @@ TEST_F(EventCalendar, FindsTheSoonestRun) {
          At({2024, 4, 7}, {2, 30})},
         {newYear, At({2023, 12, 31}, {1, 2, 3, 456}), 1, ETimeIntervalType::kWeek,
          At({2024, 1, 7}, {1, 2, 3})},
+        // The calendar is Gregorian before its reform too, and the year before 1 is 0, a leap year.
+        {At({1582, 10, 4}, {12}), At({1582, 10, 1}), 1, ETimeIntervalType::kDay, At({1582, 10, 5})},
+        {At({1500, 2, 28}, {13}), At({1500, 2, 27}, {12}), 1, ETimeIntervalType::kDay,
+         At({1500, 3, 1}, {12})},
+        {At({1400, 1, 1}), At({1300, 1, 1}), 1, ETimeIntervalType::kHour, At({1400, 1, 1})},
+        {At({0, 2, 28}, {1}), At({0, 2, 28}), 1, ETimeIntervalType::kDay, At({0, 2, 29})},
+        {At({0, 12, 31}, {23, 30}), At({0, 12, 31}, {22}), 1, ETimeIntervalType::kHour, At({1, 1, 1})},
         // Nothing runs after the last second of the calendar, whatever the unit.
         {At({9999, 12, 28}), At({9999, 12, 20}, {21, 20, 59}), 1, ETimeIntervalType::kWeek, kNeverDateTime},
         {At({9999, 12, 31}, {23, 59, 59}), At({9999, 12, 31}, {23, 59, 58}), 1, ETimeIntervalType::kSecond,
