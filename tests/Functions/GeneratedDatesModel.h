@@ -7,31 +7,17 @@
 #include <string>
 #include <vector>
 
-/// A plain model of the calendar and of what each date function answers, and the writer of the calls that
-/// the generated dates test runs against it. Nothing here uses a library of dates: days are counted by the
-/// civil-from-days algorithm of the proleptic Gregorian calendar.
+#include "tests/Support/CivilCalendar.h"
+
+/// A plain model of what each date function answers, over the model of the calendar, and the writer of the
+/// calls that the generated dates test runs against it.
 namespace ork::test::dates {
 
-/// Days since 1970-01-01, and back.
-std::int64_t DaysFromCivil(std::int64_t inYear, int inMonth, int inDay);
-
-struct Moment {
-    std::int32_t year = 1900;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-
-    std::int64_t Days() const { return DaysFromCivil(year, month, day); }
-    std::int64_t SecondOfDay() const { return (hour * 60 + minute) * 60 + second; }
-    auto operator<=>(const Moment&) const = default;
-};
-
-Moment FromDays(std::int64_t inDays);
-bool IsLeap(std::int64_t inYear);
-int DaysInMonth(std::int64_t inYear, int inMonth);
+using civil::DaysFromCivil;
+using civil::DaysInMonth;
+using civil::FromDays;
+using civil::IsLeap;
+using civil::Moment;
 
 /// How the database writes and reads dates: the order of the parts (0 month first, 1 day first, 2 year
 /// first) and their separator.

@@ -18,14 +18,15 @@ smart_ptr<zsql::BindValues> Binds(std::initializer_list<smart_ptr<I_Value>> inVa
     return MakeRef<zsql::BindValues>(inValues);
 }
 
-SqlTest::SqlTest(std::uint32_t inCacheSize) : KernelTest(inCacheSize) {
+SqlTest::SqlTest(std::uint32_t inCacheSize, std::string inFileName)
+    : KernelTest(inCacheSize), mFileName(std::move(inFileName)) {
     OpenOrCreate();
 }
 
 void SqlTest::OpenOrCreate() {
     mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
     mDatabase = QueryAs<I_DatabaseEx>(mSql);
-    mDatabase->put_Location(mFolder.LocationOf("test.zdb").get());
+    mDatabase->put_Location(mFolder.LocationOf(mFileName).get());
     mDatabase->get_Exists() ? mDatabase->Open() : mDatabase->Create();
 }
 

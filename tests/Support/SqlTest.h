@@ -13,7 +13,9 @@ smart_ptr<zsql::BindValues> Binds(std::initializer_list<smart_ptr<I_Value>> inVa
 /// A new, open SQL database in the temporary folder.
 class SqlTest : public KernelTest {
 protected:
-    explicit SqlTest(std::uint32_t inCacheSize = StartedKernel::kDefaultCacheSize);
+    /// inFileName names the database's file in the folder, and so the database.
+    explicit SqlTest(std::uint32_t inCacheSize = StartedKernel::kDefaultCacheSize,
+                     std::string inFileName = "test.zdb");
 
     /// Closes the database and opens its files through a new object.
     void Reopen();
@@ -35,6 +37,8 @@ protected:
 
 private:
     void OpenOrCreate();
+
+    std::string mFileName;
 };
 
 }  // namespace ork::test
