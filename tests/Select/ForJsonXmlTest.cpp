@@ -144,6 +144,25 @@ TEST_F(ForJsonXml, EveryTextParses) {
     EXPECT_TRUE(document["records"][1][0].is_null());
 }
 
+TEST_F(ForJsonXml, WhatXmlCannotWriteAsItIs) {
+    Execute(
+        "CREATE TABLE odd (s VARCHAR(10), l LLONG ARRAY[2]);"
+        "INSERT INTO odd VALUES ('a\uFFFF<\x01', ARRAY[1, NULL])");
+    const struct {
+        const char* query;
+        const char* text;
+    } cases[] = {
+        // An array's items are named by their positions, which may not begin an XML name.
+        {"SELECT l FROM odd FOR XML RAW ELEMENTS",
+         "<ROW>\r\n\t<l>\r\n\t\t<_x0031_>1</_x0031_>\r\n\t\t<_x0032_>NULL</_x0032_>\r\n</l>\r\n</ROW>\r\n"},
+    };
+    for (const auto& [query, text] : cases) {
+        const std::string xml = Text(query);
+        EXPECT_EQ(xml, text) << query;
+        EXPECT_TRUE(IsWellFormedXml(xml)) << query << "\n" << xml;
+    }
+}
+
 TEST_F(ForJsonXml, BlankDocumentsAreNull) {
     // A JSON column takes an empty text and one of blanks only as its blank value, which holds no value.
     Execute(

@@ -623,7 +623,8 @@ void Dumper_XML_Table_To_String::WriteFieldValue(I_FieldEx& inField, EMode inMod
             LevelInc();
             WriteNewLine();
             for (std::uint32_t i = 1; i <= count; ++i) {
-                const String item = String().addULLong(i);
+                // Positions may not begin an XML name.
+                const String item = EncodeXmlName(String().addULLong(i));
                 WritePrefix(item, EMode::kElement);
                 const bool itemEmpty = WriteValue(array->get_ValueAt(i), EMode::kElement);
                 WriteSuffix(item, EMode::kElement, itemEmpty);
