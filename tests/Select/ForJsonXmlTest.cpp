@@ -155,6 +155,11 @@ TEST_F(ForJsonXml, WhatXmlCannotWriteAsItIs) {
         // An array's items are named by their positions, which may not begin an XML name.
         {"SELECT l FROM odd FOR XML RAW ELEMENTS",
          "<ROW>\r\n\t<l>\r\n\t\t<_x0031_>1</_x0031_>\r\n\t\t<_x0032_>NULL</_x0032_>\r\n</l>\r\n</ROW>\r\n"},
+        // A CDATA section may hold only what XML carries: U+FFFF is a reference inside it, as U+0001 is.
+        {"SELECT s FROM odd FOR XML RAW ELEMENTS CDATA",
+         "<ROW>\r\n\t<s><![CDATA[a&#65535;&lt;&#1;]]></s>\r\n</ROW>\r\n"},
+        {"SELECT s FROM odd FOR XML AUTO ELEMENTS", "<odd>\r\n\t<s>a\uFFFD&lt;\uFFFD</s>\r\n</odd>\r\n"},
+        {"SELECT s FROM odd FOR XML RAW CDATA", "<ROW s=\"a\uFFFD&lt;\uFFFD\" />\r\n"},
     };
     for (const auto& [query, text] : cases) {
         const std::string xml = Text(query);

@@ -26,24 +26,49 @@ std::span<const std::uint8_t> ReadBytes(I_FieldEx& inField, std::vector<std::uin
     return value ? value->get_Data() : std::span<const std::uint8_t>();
 }
 
-/// The text with each unit that XML 1.0 cannot carry, control characters and lone surrogates among them,
-/// replaced by U+FFFD.
+/// Whether XML 1.0 cannot carry the unit at inAt, not even as a reference: a control character other than
+/// tab, LF and CR, half a surrogate pair, U+FFFE or U+FFFF.
+bool IsUncarriedAt(std::u16string_view inText, std::size_t inAt) {
+    const char16_t unit = inText[inAt];
+    if (unit < u' ') {
+        return unit != u'\t' && unit != u'\n' && unit != u'\r';
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        return inAt + 1 >= inText.size() || inText[inAt + 1] < 0xDC00 || inText[inAt + 1] > 0xDFFF;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        return inAt == 0 || inText[inAt - 1] < 0xD800 || inText[inAt - 1] > 0xDBFF;
+    }
+    return unit >= 0xFFFE;
+}
+
+/// The text with each unit that XML 1.0 cannot carry replaced by U+FFFD.
 String ToXmlCarriable(std::u16string_view inText) {
     String carriable;
     for (std::size_t i = 0; i < inText.size(); ++i) {
-        const char16_t unit = inText[i];
-        const bool isPair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < inText.size() &&
-                            inText[i + 1] >= 0xDC00 && inText[i + 1] <= 0xDFFF;
-        if (isPair) {
-            carriable.append(unit).append(inText[++i]);
-        } else if ((unit < u' ' && unit != u'\t' && unit != u'\n' && unit != u'\r') ||
-                   (unit >= 0xD800 && unit <= 0xDFFF) || unit >= 0xFFFE) {
-            carriable.append(u'\uFFFD');
-        } else {
-            carriable.append(unit);
-        }
+        carriable.append(IsUncarriedAt(inText, i) ? u'\uFFFD' : inText[i]);
     }
     return carriable;
+}
+
+/// The content of a CDATA section that gives the text back once a reader decodes it: the markup and control
+/// characters escaped as outside a section, and each unit that XML cannot carry as a reference too, since a
+/// section may hold only what XML carries.
+String CDataContent(std::u16string_view inText) {
+    String content;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= inText.size(); ++i) {
+        if (i < inText.size() && !IsUncarriedAt(inText, i)) {
+            continue;
+        }
+        String escaped(inText.substr(run, i - run));
+        content.append(escaped.addXmlEncoding());
+        if (i < inText.size()) {
+            content.append(u"&#").addULLong(inText[i]).append(u';');
+        }
+        run = i + 1;
+    }
+    return content;
 }
 
 /// Once the first rows are written, makes room for all of them by their measure, so that a long text is not
@@ -685,8 +710,7 @@ void Dumper_XML_Table_To_String::WriteText(std::u16string_view inText, EMode inM
         text.append(escaped.addXmlEncoding());
     } else if (mCData && mElements && inMode == EMode::kElement) {
         // The section holds the escaped text, which has no "]]>" and only units that XML can carry.
-        String escaped(inText);
-        text.append(u"<![CDATA[").append(escaped.addXmlEncoding()).append(u"]]>");
+        text.append(u"<![CDATA[").append(CDataContent(inText)).append(u"]]>");
     } else {
         // What XML cannot carry, not even as a reference, becomes the replacement character.
         text.append(ToXmlCarriable(inText).addXmlEncoding());
