@@ -73,6 +73,9 @@ TEST_F(ForJsonXml, AttributesOfOneNameAreRefused) {
               "<t a=\"1\">\r\n\t<u a=\"1\" />\r\n</t>\r\n");
     EXPECT_ERROR(ERR_XML_ATTRIBUTE_NAME_NOT_UNIQUE,
                  Text("SELECT t.a, u.a FROM t JOIN u ON t.a = u.a FOR XML RAW"));
+    // A value of no table stands in the innermost table's element, beside that table's own columns.
+    EXPECT_ERROR(ERR_XML_ATTRIBUTE_NAME_NOT_UNIQUE,
+                 Text("SELECT t.a, u.a, u.a + 1 AS a FROM t JOIN u ON t.a = u.a FOR XML AUTO"));
 }
 
 TEST_F(ForJsonXml, JoinsNestTheirTables) {
@@ -87,6 +90,14 @@ TEST_F(ForJsonXml, JoinsNestTheirTables) {
         Text(String(join) + " FOR XML AUTO ELEMENTS"),
         "<A>\r\n\t<x>1</x>\r\n\t<B>\r\n\t\t<y>p</y>\r\n\t</B>\r\n\t<B>\r\n\t\t<y>q</y>\r\n\t</B>\r\n</A>\r\n"
         "<A>\r\n\t<x>2</x>\r\n\t<B>\r\n\t\t<y>r</y>\r\n\t</B>\r\n</A>\r\n");
+    // A value of no table, such as an expression, is written with the innermost table, which has an element
+    // for each row.
+    EXPECT_EQ(
+        Text("SELECT A.x + 1 AS e, B.y FROM A JOIN B ON A.x = B.ax WHERE A.x = 1 ORDER BY B.y FOR XML AUTO"),
+        "<A>\r\n\t<B e=\"2\" y=\"p\" />\r\n\t<B e=\"2\" y=\"q\" />\r\n</A>\r\n");
+    EXPECT_EQ(
+        Text("SELECT B.y, 'k' AS e, A.x FROM A JOIN B ON A.x = B.ax WHERE A.x = 2 FOR XML AUTO ELEMENTS"),
+        "<A>\r\n\t<x>2</x>\r\n\t<B>\r\n\t\t<y>r</y>\r\n\t\t<e>k</e>\r\n\t</B>\r\n</A>\r\n");
 
     // The enclosing record changes while the nested one stays, an outer join gives no record, and the
     // innermost repeats: every start tag still has its end tag.

@@ -73,7 +73,7 @@ public:
     /// One ROW element for each record.
     void BuildRawXML();
     /// One element for each record named by the first FROM item; over a join, the records of each joined
-    /// table nested inside those of the table before.
+    /// table nested inside those of the table before (GetJoinedTableOfFields).
     void BuildAutoXML();
     /// <table><ROW>...</ROW>...</table>, fields as elements.
     void BuildDataXML();
@@ -83,6 +83,11 @@ public:
     void BuildStructureAndDataXML();
 
     const String& GetBuffer() const { return get_Text(); }
+
+    /// Over a join, the joined table, counted from 1, in whose element the auto form writes each field: the
+    /// field's own, or for a field of none, such as an expression, the innermost, which has an element for
+    /// each row, so that none of its values is lost. Empty when the result is no join.
+    std::vector<std::uint32_t> GetJoinedTableOfFields() const;
 
 private:
     enum class EMode { kElement, kAttribute };

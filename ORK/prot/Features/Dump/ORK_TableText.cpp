@@ -462,11 +462,9 @@ void Dumper_XML_Table_To_String::BuildOverJoin() {
     for (std::uint32_t k = 1; k <= tableCount; ++k) {
         names.push_back(EncodeXmlName(mIndirect->GetJoinedTableName(k)));
     }
-    for (const smart_ptr<I_FieldEx>& field : fields) {
-        const std::int32_t position = field->get_JoinColumnIndex();
-        if (position >= 1 && static_cast<std::uint32_t>(position) <= tableCount) {
-            levelFields[position].push_back(field.get());
-        }
+    const std::vector<std::uint32_t> tableOfFields = GetJoinedTableOfFields();
+    for (std::size_t at = 0; at < fields.size(); ++at) {
+        levelFields[tableOfFields[at]].push_back(fields[at].get());
     }
     const std::uint32_t rowCount = mTable->get_RecordCount();
     std::vector<RecID> previous(tableCount + 1, 0);
@@ -522,6 +520,20 @@ void Dumper_XML_Table_To_String::BuildOverJoin() {
             WriteNewLine();
         }
     } while (mTable->NextRecord());
+}
+
+std::vector<std::uint32_t> Dumper_XML_Table_To_String::GetJoinedTableOfFields() const {
+    if (!mIndirect || !mIndirect->get_JoinTable()) {
+        return {};
+    }
+    const std::uint32_t tableCount = mIndirect->GetJoinedTableCount();
+    std::vector<std::uint32_t> tables;
+    for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+        const std::int32_t position = field->get_JoinColumnIndex();
+        const bool isOfTable = position >= 1 && static_cast<std::uint32_t>(position) <= tableCount;
+        tables.push_back(isOfTable ? static_cast<std::uint32_t>(position) : tableCount);
+    }
+    return tables;
 }
 
 void Dumper_XML_Table_To_String::WriteStartTagLine(std::u16string_view inName) {

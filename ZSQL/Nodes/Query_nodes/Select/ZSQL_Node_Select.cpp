@@ -15,15 +15,16 @@
 namespace ork::zsql {
 namespace {
 
-/// Attributes of one element must differ in name; over a join, AUTO gives each table an element of its own.
-void CheckAttributeNames(I_TableEx& inSource, bool inIsAuto) {
+/// Attributes of one element must differ in name; over a join, AUTO gives each table an element of its own,
+/// which inTableOfFields names for each field.
+void CheckAttributeNames(I_TableEx& inSource, const std::vector<std::uint32_t>& inTableOfFields) {
     const auto fields = inSource.get_Fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         for (std::size_t j = i + 1; j < fields.size(); ++j) {
             if (fields[i]->get_Name() != fields[j]->get_Name()) {
                 continue;
             }
-            if (inIsAuto && fields[i]->get_JoinColumnIndex() != fields[j]->get_JoinColumnIndex()) {
+            if (!inTableOfFields.empty() && inTableOfFields[i] != inTableOfFields[j]) {
                 continue;
             }
             throw xXMLParserError(ERR_XML_ATTRIBUTE_NAME_NOT_UNIQUE, fields[i]->get_Name());
@@ -75,10 +76,11 @@ void Node_Select::MakeTextResult(SqlEnvironment& ioEnvironment, Node_Explain* io
         text = std::move(dumper.get_Text());
     } else {
         const bool isAuto = mClause.xmlMode == EXmlMode::kAuto;
-        if (!mClause.xmlElements) {
-            CheckAttributeNames(*source, isAuto);
-        }
         Dumper_XML_Table_To_String dumper(std::move(tables), source, mClause.xmlElements, mClause.xmlCData);
+        if (!mClause.xmlElements) {
+            CheckAttributeNames(*source,
+                                isAuto ? dumper.GetJoinedTableOfFields() : std::vector<std::uint32_t>());
+        }
         if (isAuto) {
             dumper.BuildAutoXML();
         } else {
