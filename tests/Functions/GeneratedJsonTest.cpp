@@ -15,9 +15,10 @@
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
-#include "tests/Functions/GeneratedJsonGenerator.h"
+#include "tests/Support/JsonGenerator.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
+#include "tests/Support/TypedColumns.h"
 
 namespace ork::test {
 namespace {
@@ -74,21 +75,6 @@ struct Expected {
         }
     }
 };
-
-/// A literal of the dialect, where a reverse solidus escapes the next one and a quote.
-std::u16string Quoted(std::u16string_view inText) {
-    std::u16string quoted = u"'";
-    for (const char16_t unit : inText) {
-        quoted += unit == u'\''   ? std::u16string(u"''")
-                  : unit == u'\\' ? std::u16string(u"\\\\")
-                                  : std::u16string(1, unit);
-    }
-    return quoted + u"'";
-}
-
-std::u16string IntegerLiteral(std::int64_t inNumber) {
-    return inNumber == INT64_MIN ? u"(-9223372036854775807 - 1)" : Utf16Of(std::to_string(inNumber));
-}
 
 JsonNode JsonNumber(std::string inText) {
     JsonNode node;
@@ -1650,33 +1636,18 @@ protected:
         return rows;
     }
 
-    /// How FOR JSON writes a column, as the guide says.
-    enum class Form { kBoolean, kNumber, kString, kBytes, kDocument, kArray, kVariant };
+    using Form = ColumnForm;
 
-    /// A column of each type, with the literals that it is given.
-    struct Column {
-        const char* definition;
-        Form form;
-        std::vector<std::u16string> literals;
-    };
-
-    std::u16string Literal(const Column& inColumn) {
-        if (mDraw.OneIn(6)) {
-            return u"NULL";
-        }
-        if (inColumn.form == Form::kDocument) {
+    std::u16string Literal(const TypedColumn& inColumn) {
+        return DrawLiteral(mDraw, inColumn, [&] {
             // The blank document, empty or of blanks, holds no value.
             if (mDraw.OneIn(8)) {
-                return mDraw.OneIn(2) ? u"''" : u"' \t\r\n '";
+                return std::u16string(mDraw.OneIn(2) ? u"''" : u"' \t\r\n '");
             }
             std::optional<JsonNode> document;
             const Text text = DocumentText(document);
-            return document ? Quoted(*text) : u"'[]'";
-        }
-        if (inColumn.form == Form::kString && inColumn.literals.empty()) {
-            return Quoted(mDraw.Text(6).substr(0, 12));
-        }
-        return mDraw.Pick(inColumn.literals);
+            return document ? Quoted(*text) : std::u16string(u"'[]'");
+        });
     }
 
     /// Whether a column's value is written in JSON as the guide says of FOR JSON; inJson is the ARRAY_TO_JSON
@@ -1730,43 +1701,7 @@ protected:
 
     /// The rows as FOR JSON gives them: each value must mean what the cursor reads.
     void ReadRowsAsJson() {
-        std::vector<std::u16string> integers;
-        for (const std::int64_t number : EdgeIntegers()) {
-            integers.push_back(IntegerLiteral(number));
-        }
-        std::vector<std::u16string> reals;
-        for (const auto& real : EdgeReals()) {
-            reals.push_back(Utf16Of(real));
-        }
-        const std::vector<Column> columns = {
-            {"BOOLEAN", Form::kBoolean, {u"TRUE", u"FALSE"}},
-            {"SHORT", Form::kNumber, {u"-32768", u"32767", u"0", u"-1"}},
-            {"LONG", Form::kNumber, {u"-2147483648", u"2147483647", u"7"}},
-            {"LLONG", Form::kNumber, integers},
-            {"ULLONG", Form::kNumber, {u"0", u"18446744073709551615", u"9223372036854775808", u"1"}},
-            {"FLOAT", Form::kNumber, {u"1.5", u"-0.25", u"3.4e38", u"1e-30", u"0"}},
-            {"DOUBLE", Form::kNumber, reals},
-            {"MONEY", Form::kNumber, {u"12.34", u"-0.01", u"922337203685477.58", u"0"}},
-            {"VARCHAR(12)", Form::kString, {}},
-            {"TEXT", Form::kString, {}},
-            {"DATE", Form::kString, {u"'2020-02-29'", u"'1900-01-01'", u"'9999-12-31'"}},
-            {"TIME", Form::kString, {u"'00:00:00'", u"'23:59:59'", u"'12:34:56'"}},
-            {"DATETIME", Form::kString, {u"'2020-02-29 23:59:59'", u"'1970-01-01 00:00:00'"}},
-            {"VARBINARY(6)", Form::kBytes, {u"X'00'", u"X'FFFE01'", u"X'000102030405'", u"X''"}},
-            {"BLOB", Form::kBytes, {u"X'0001'", u"X'41424344454647'", u"X'FF'"}},
-            {"JSON", Form::kDocument, {}},
-            {"LLONG ARRAY[2]",
-             Form::kArray,
-             {u"ARRAY[1, 2]", u"ARRAY[9223372036854775807]", u"ARRAY[NULL, -1]"}},
-            {"ULLONG ARRAY[2]", Form::kArray, {u"ARRAY[18446744073709551615, 1]", u"ARRAY[0]"}},
-            {"DOUBLE ARRAY[2]", Form::kArray, {u"ARRAY[1.5, 1e308]", u"ARRAY[-0.5]"}},
-            {"TEXT ARRAY[2]", Form::kArray, {u"ARRAY['a\"b', 'é😀']", u"ARRAY[NULL, '']"}},
-            {"BOOLEAN ARRAY[2]", Form::kArray, {u"ARRAY[TRUE, FALSE]"}},
-            {"VARIANT",
-             Form::kVariant,
-             {u"1", u"'a\\\"b'", u"1.5", u"ARRAY[1, 2]", u"TRUE", u"X'0102'", u"18446744073709551615",
-              u"''"}},
-        };
+        const std::vector<TypedColumn>& columns = ColumnsOfEveryType();
         std::u16string definition = u"CREATE TABLE everything (";
         std::u16string arrays;
         for (std::size_t at = 0; at < columns.size(); ++at) {
@@ -1853,7 +1788,7 @@ protected:
             }
         }
         // A JSON column's document goes into a built array as the value it means, the blank one as null.
-        const auto document = std::find_if(columns.begin(), columns.end(), [](const Column& inColumn) {
+        const auto document = std::find_if(columns.begin(), columns.end(), [](const TypedColumn& inColumn) {
             return inColumn.form == Form::kDocument;
         });
         const std::u16string name = u"c" + Utf16Of(std::to_string(document - columns.begin()));

@@ -1,4 +1,4 @@
-#include "tests/Functions/GeneratedJsonGenerator.h"
+#include "tests/Support/JsonGenerator.h"
 
 #include <cmath>
 #include <cstdlib>
