@@ -12,6 +12,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Fields/GeneratedIntegersGenerator.h"
+#include "tests/Support/ModelledChanges.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 
@@ -109,17 +110,7 @@ protected:
     /// Runs a change that the model says is refused or not, and holds the engine to it.
     void Change(const std::string& inSql, bool inIsRefused,
                 const smart_ptr<zsql::BindValues>& inBinds = nullptr) {
-        std::string error;
-        try {
-            Execute(String(inSql), inBinds);
-        } catch (const xException& inError) {
-            error = inError.get_ErrorString().toUtf8();
-        }
-        if (inIsRefused) {
-            EXPECT_FALSE(error.empty()) << "stored what does not fit: " << inSql;
-        } else {
-            EXPECT_TRUE(error.empty()) << inSql << ": " << error;
-        }
+        ExpectRefusedOrDone(inSql, inIsRefused, [&] { Execute(String(inSql), inBinds); });
     }
 
     std::vector<Cell> DrawCells() {
@@ -260,23 +251,9 @@ protected:
     }
 
     void Fill() {
-        for (int step = 0; step < 40; ++step) {
-            switch (mGenerator.Below(8)) {
-                case 0:
-                case 1: InsertByLiterals(); break;
-                case 2:
-                case 3: InsertByBinds(); break;
-                case 4:
-                case 5: InsertFromOtherColumn(); break;
-                case 6: Update(); break;
-                default:
-                    if (mGenerator.OneIn(3)) {
-                        Delete();
-                    } else {
-                        InsertByLiterals();
-                    }
-            }
-        }
+        FillBySteps(mGenerator, 40,
+                    {[this] { InsertByLiterals(); }, [this] { InsertByBinds(); },
+                     [this] { InsertFromOtherColumn(); }, [this] { Update(); }, [this] { Delete(); }});
     }
 
     void ExpectRows(const std::string& inSql, const Rows& inModel) {
