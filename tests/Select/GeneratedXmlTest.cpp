@@ -1,8 +1,8 @@
 // Rows of every column type, of one table and of joins of two and three tables in any order, written by
 // SELECT ... FOR XML in each of its forms, drawn from a seed, against a model of what the dialect's guide
 // says each text must be. Each text is also read with expat, which must find it well formed and read every
-// value back. Where the guide leaves a case open the model says what a user would expect, in a line beside
-// it.
+// value back. Each table's XML dump, loaded into a new table, must give back its fields and every value.
+// Where the guide leaves a case open the model says what a user would expect, in a line beside it.
 
 #define XML_UNICODE
 #include <expat.h>
@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Dump/ORK_TableText.h"
 #include "ORK/publ/Field/ORK_FieldContent.h"
 #include "ORK/publ/Sql/ORK_I_Cursor.h"
@@ -459,9 +461,52 @@ protected:
         for (int count = 0; count < kQueriesPerSeed && !HasFailure(); ++count) {
             Check(mGenerator.Query(mTables));
         }
-        for (const XmlTable& table : mTables) {
-            if (!HasFailure()) {
-                CheckDataForm(table);
+        for (std::size_t at = 0; at < mTables.size() && !HasFailure(); ++at) {
+            CheckDataForm(mTables[at]);
+            CheckTableDump(mTables[at], at);
+        }
+    }
+
+    /// A value as a cell compares: NULL, the bytes of a binary value or BLOB, else its text.
+    static std::u16string CellOf(const I_Value& inValue) {
+        if (inValue.get_IsNull()) {
+            return u"NULL";
+        }
+        if (inValue.get_Category() == EValueCategory::kBinary) {
+            return u"x" + Hex(inValue.get_Data());
+        }
+        return u"'" + std::u16string(inValue.get_String().view());
+    }
+
+    /// The XML dump of a table, loaded into a table that has no fields yet, gives it the same fields and
+    /// records, each value as it was.
+    void CheckTableDump(const XmlTable& inTable, std::size_t inPosition) {
+        SCOPED_TRACE("seed " + std::to_string(GetParam()) + ": the XML dump of " + Utf8Of(inTable.name));
+        auto& draw = mGenerator.Draw();
+        const bool indent = draw.OneIn(2);
+        const OS_Type style = draw.OneIn(2) ? OS_Type::kUnix : OS_Type::kWindows;
+        const String encoding = draw.Pick(std::vector<String>{u"", u"UTF-8", u"UTF-16LE"});
+        const String file = String(u"dump") + String().addULLong(inPosition) + u".xml";
+        const auto source = mDatabase->get_Table(String(inTable.name));
+        ASSERT_TRUE(source);
+        mDatabase->DumpTable(*source, *mFolder.LocationOf(file.toUtf8()), EDumpFormat::kXml,
+                             EDumpData::kStructureAndRecords, indent, style, encoding);
+        const std::u16string copy = u"copy " + Utf16Of(std::to_string(inPosition));
+        const auto target = mDatabase->CreateTable(String(copy));
+        ASSERT_NO_THROW(mDatabase->LoadTableDump(*target, *mFolder.LocationOf(file.toUtf8()),
+                                                 EDumpFormat::kXml, encoding));
+        std::vector<std::u16string> names;
+        std::vector<std::u16string> copiedNames;
+        const std::vector<Row> rows = Rows(u"SELECT * FROM \"" + inTable.name + u"\"", &names);
+        const std::vector<Row> copied = Rows(u"SELECT * FROM \"" + copy + u"\"", &copiedNames);
+        ASSERT_EQ(copiedNames, names);
+        ASSERT_EQ(copied.size(), rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            for (std::size_t column = 0; column < names.size(); ++column) {
+                EXPECT_EQ(OnOneLine(CellOf(*copied[row][column])), OnOneLine(CellOf(*rows[row][column])))
+                    << "record " << row + 1 << ", " << Utf8Of(names[column]) << " ("
+                    << (inTable.columns[column].type ? inTable.columns[column].type->definition : "LONG")
+                    << ")";
             }
         }
     }
