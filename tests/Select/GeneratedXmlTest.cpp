@@ -706,26 +706,66 @@ protected:
         }
     }
 
-    /// The data form of the object model over a table: the table's name as the root, a ROW element for
-    /// each record, and its fields as elements, texts that XML cannot carry in CDATA sections.
+    /// The forms of the object model over a table, with the table's name as the root: the data, a ROW
+    /// element for each record with its fields as elements, texts that XML cannot carry in CDATA sections;
+    /// the structure, a field element for each field; and both.
     void CheckDataForm(const XmlTable& inTable) {
         SCOPED_TRACE("seed " + std::to_string(GetParam()) + ": the data form of " + Utf8Of(inTable.name));
         const std::vector<Row> rows = Rows(u"SELECT * FROM \"" + inTable.name + u"\"");
         const auto table = QueryAs<I_TableEx>(mDatabase->get_Table(String(inTable.name)));
         ASSERT_TRUE(table);
-        const auto writer = MakeRef<Dumper_XML_Table_To_String>(table);
-        writer->BuildDataXML();
-        XmlModel model(true, true);
-        XmlNode& root = model.Open(model.mRoot, inTable.name);
         std::vector<Shown> shown;
         for (const XmlColumn& column : inTable.columns) {
             shown.push_back({column.name, 0, column.type});
         }
-        for (const Row& row : rows) {
-            WriteRecord(model, root, u"ROW", shown, row);
+        const auto writeRows = [&](XmlModel& ioModel, XmlNode& ioParent) {
+            for (const Row& row : rows) {
+                WriteRecord(ioModel, ioParent, u"ROW", shown, row);
+            }
+        };
+        // The structure lists the fields by name, between apostrophes.
+        const auto writeFields = [&](XmlModel& ioModel, XmlNode& ioParent) {
+            for (const XmlColumn& column : inTable.columns) {
+                ioModel.Indent();
+                std::u16string name = Escaped(column.name, false);
+                for (std::size_t at = name.find(u'\''); at != name.npos; at = name.find(u'\'', at)) {
+                    name.replace(at, 1, u"&apos;");
+                }
+                ioModel.mText += u"<field name='" + name + u"'/>";
+                ioModel.NewLine();
+                ioParent.children.emplace_back(u"field").attributes.emplace_back(u"name", column.name);
+            }
+        };
+        const auto within = [](XmlModel& ioModel, XmlNode& ioParent, const std::u16string& inName,
+                               auto inBody) {
+            XmlNode& node = ioModel.Open(ioParent, inName);
+            inBody(ioModel, node);
+            ioModel.Close(inName);
+        };
+        {
+            const auto writer = MakeRef<Dumper_XML_Table_To_String>(table);
+            writer->BuildDataXML();
+            XmlModel model(true, true);
+            within(model, model.mRoot, inTable.name, writeRows);
+            Compare(std::u16string(writer->GetBuffer().view()), model);
         }
-        model.Close(inTable.name);
-        Compare(std::u16string(writer->GetBuffer().view()), model);
+        {
+            const auto writer = MakeRef<Dumper_XML_Table_To_String>(table);
+            writer->BuildStructureXML();
+            XmlModel model(true, true);
+            within(model, model.mRoot, inTable.name, writeFields);
+            Compare(std::u16string(writer->GetBuffer().view()), model);
+        }
+        {
+            const auto writer = MakeRef<Dumper_XML_Table_To_String>(table);
+            writer->BuildStructureAndDataXML();
+            XmlModel model(true, true);
+            within(model, model.mRoot, inTable.name, [&](XmlModel& ioModel, XmlNode& ioRoot) {
+                within(ioModel, ioRoot, u"structure", writeFields);
+                within(ioModel, ioRoot, u"data", writeRows);
+            });
+            Compare(std::u16string(writer->GetBuffer().view()), model);
+        }
     }
 
     XmlGenerator mGenerator;
