@@ -151,6 +151,7 @@ DatabasesStep DatabasesGenerator::Next() {
 DatabasesStep DatabasesGenerator::MakeText() {
     DatabasesStep step;
     mFailed = false;
+    mCurrentGone = false;
     std::string current = kMain;
     const int count = 1 + static_cast<int>(mRandom() % 6);
     for (int statement = 0; statement < count && !current.empty(); ++statement) {
@@ -170,6 +171,10 @@ void DatabasesGenerator::Apply(DatabasesStep& ioStep, const std::string& inSql, 
 
 void DatabasesGenerator::AddStatement(DatabasesStep& ioStep, std::string& ioCurrent,
                                       ModelDatabase& ioDatabase) {
+    if (mCurrentGone) {
+        Apply(ioStep, "CREATE TABLE " + Pick(kTables) + " (n INT)", ERR_OS_FILE_NOT_OPEN);
+        return;
+    }
     // Each case says its statement and its error; the model changes only when the statement runs.
     const bool runs = !mFailed;
     const int kind = static_cast<int>(mRandom() % 100);
@@ -449,8 +454,8 @@ std::string DatabasesGenerator::DropDatabase(DatabasesStep& ioStep, const std::s
     const bool runs = !mFailed;
     const bool bad = Chance(10);
     const std::string name = bad ? Pick(kBadNames) : AnyName();
-    // The main database stays, and so does the one that the text runs on.
-    if (name == kMain || name == inCurrent) {
+    // The main database stays, and the one that the text runs on goes only now and then.
+    if (name == kMain || (name == inCurrent && Chance(70))) {
         return {};
     }
     const bool ifExists = Chance(50);
@@ -461,6 +466,7 @@ std::string DatabasesGenerator::DropDatabase(DatabasesStep& ioStep, const std::s
     ModelDatabase& database = mDatabases[name];
     if (database.mOpen || database.mOnDisk) {
         Forget(database);
+        mCurrentGone = name == inCurrent;
     } else if (!ifExists) {
         ioStep.mError = ERR_DB_NOT_FOUND;
     }

@@ -112,6 +112,8 @@ private:
     std::uint32_t mMessages = 0;
     /// Whether a statement of the text being made has failed, so that the rest does not run.
     bool mFailed = false;
+    /// Whether the text being made has dropped the database it runs on, so that its other statements fail.
+    bool mCurrentGone = false;
 };
 
 /// The seeds to run: QUILLFERN_DATABASE_SEEDS=FIRST:COUNT, or else the few that a run of the tests takes.

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_LocalConnection.h"
@@ -44,29 +45,36 @@ void SqlPlan::Run(const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outF
         return;
     }
     smart_ptr<I_SqlDatabaseEx> otherDatabase;
-    const auto run = [&](Statement& ioStatement) {
+    // A statement may drop the database that the rest of its text runs on. Only a text that begins on a
+    // closed database, such as one that sets properties before the files exist, runs on one.
+    const bool startsOpen = !mOthers.empty() && mDatabase.get_DatabaseEx().get_IsOpen();
+    const auto run = [&](Statement& ioStatement, bool inNeedsOpen) {
         // An earlier query's cursor would keep its tables in use and its records locked.
         ioResult.put_AsCursor(nullptr);
-        const auto flags = RunStatement(ioStatement, otherDatabase ? *otherDatabase : mDatabase, inCall,
-                                        ioResult, outFailure);
+        const auto flags =
+            RunStatement(ioStatement, otherDatabase ? *otherDatabase : mDatabase,
+                         inNeedsOpen && (startsOpen || otherDatabase), inCall, ioResult, outFailure);
         if ((flags & kCurrentDatabaseChanged) != 0) {
             otherDatabase = QueryAs<I_SqlDatabaseEx>(LocalConnection::Get().get_CurrentDatabase());
         }
         return !outFailure || !*outFailure;
     };
-    if (!run(*mFirst)) {
+    if (!run(*mFirst, false)) {
         return;
     }
     for (Statement& statement : mOthers) {
-        if (!run(statement)) {
+        if (!run(statement, true)) {
             return;
         }
     }
 }
 
-std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
+std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase, bool inNeedsOpen,
                                     const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outFailure) {
     try {
+        if (inNeedsOpen && !ioDatabase.get_DatabaseEx().get_IsOpen()) {
+            RefuseClosed(ioDatabase);
+        }
         const smart_ptr<SqlCommand> command = TakeCommand(ioStatement, ioDatabase, inCall);
         const std::uint16_t flags = command->Run(ioResult);
         if (!command->get_IsReusable()) {
@@ -83,6 +91,10 @@ std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioD
         outFailure->KeepCaught(error);
         return 0;
     }
+}
+
+void SqlPlan::RefuseClosed(I_SqlDatabaseEx& inDatabase) {
+    throw xOSFileError(ERR_OS_FILE_NOT_OPEN, inDatabase.get_DatabaseEx().get_Name());
 }
 
 smart_ptr<SqlCommand> SqlPlan::TakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,

@@ -36,8 +36,10 @@ private:
         std::array<smart_ptr<SqlCommand>, 2> prepared = {};
     };
 
-    std::uint16_t RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase, const SqlCall& inCall,
-                               QueryResult& ioResult, SqlFailure* outFailure);
+    /// inNeedsOpen refuses the statement when ioDatabase has been closed.
+    std::uint16_t RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase, bool inNeedsOpen,
+                               const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outFailure);
+    [[noreturn, gnu::cold]] static void RefuseClosed(I_SqlDatabaseEx& inDatabase);
     smart_ptr<SqlCommand> TakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
                                       const SqlCall& inCall);
     /// A new command for the statement, which costs far more than the call: out of the line of a command
