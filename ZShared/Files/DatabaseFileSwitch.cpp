@@ -158,6 +158,12 @@ std::vector<std::string> MakeSqliteFilePaths(const std::string& inMainPath) {
     return {inMainPath, inMainPath + "-journal", inMainPath + "-wal", inMainPath + "-shm"};
 }
 
+bool AnyDbFileExists(const String& inMainPath) {
+    return std::ranges::any_of(MakeDbFilePaths(inMainPath), [](const std::string& inPath) {
+        return GetFileSystem().GetEntryKind(inPath) != EEntryKind::kMissing;
+    });
+}
+
 void SwitchDbFiles(const String& inMainPath, const DbFileReplacements& inReplacements) {
     SwitchFiles(MakeDbFilePaths(inMainPath), inReplacements);
 }

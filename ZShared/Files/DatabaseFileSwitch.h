@@ -19,6 +19,11 @@ inline constexpr EDbFile kAllDbFiles[] = {EDbFile::kMain, EDbFile::kData, EDbFil
 /// The paths of a database's files, from the path of its main file.
 std::array<std::string, std::size(kAllDbFiles)> MakeDbFilePaths(const String& inMainPath);
 
+/// Whether any file of the database at that main path exists. A path of another extension than the main
+/// file's names the same data, BLOB and index files as the database beside it: "sales.bak" those of
+/// "sales.zdb", so that a database made there would write over them.
+bool AnyDbFileExists(const String& inMainPath);
+
 /// Copies a whole file into a new one of that name, which it syncs (the folder is not). The source may be
 /// open elsewhere: it is only read. A file already at the target is replaced.
 void CopyWholeFile(const std::string& inFrom, const std::string& inTo);

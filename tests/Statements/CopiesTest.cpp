@@ -516,6 +516,16 @@ TEST_F(CloneTest, RefusedClones) {
     EXPECT_UNSUPPORTED("Clone to existed db",
                        Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'"));
     EXPECT_UNSUPPORTED("Clone to existed db", Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy") + "'"));
+    // Another extension names the same data, BLOB and index files as the database's own, which stay.
+    Execute("CREATE TABLE kept (n INT); INSERT INTO kept VALUES (1), (2)");
+    EXPECT_UNSUPPORTED("Clone to existed db",
+                       Execute("CLONE DATABASE TO '" + mFolder.PathOf("test.bak") + "'"));
+    EXPECT_UNSUPPORTED("Clone to existed db",
+                       Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.bak") + "'"));
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("test.bak")));
+    Reopen();
+    EXPECT_EQ(Query("SELECT n FROM kept ORDER BY n"), (Rows{{"1"}, {"2"}}));
+    EXPECT_TRUE(mDatabase->Diagnose());
     EXPECT_ERROR(ERR_DB_LOCATION, Execute("CLONE DATABASE TO ''"));
     EXPECT_UNSUPPORTED("\"CLONE PROJECT\" for zDatabase", Execute("CLONE PROJECT TO 'p.zsp'"));
     EXPECT_UNSUPPORTED("Clone into a database with tables", mDatabase->CloneStructure(*mDatabase, true));

@@ -85,10 +85,10 @@ std::vector<I_FieldEx*> CreateFields(std::span<const FieldClone> inFields, I_Tab
 /// CreateFields.
 void CloneFields(I_TableEx& inSource, I_TableEx& ioTarget, bool inForQuery);
 
-/// Guards a database that is being made as a copy at inTarget's path: refuses a path whose main file exists
-/// already with "Clone to existed db", and, unless dismissed once the copy is whole, closes the copy and
-/// removes its files when it goes, so that a half-made copy never passes for one. The copy's own error is the
-/// one that passes on. ioTarget outlives the guard.
+/// Guards a database that is being made as a copy at inTarget's path: refuses a path where any file of the
+/// copy exists already with "Clone to existed db", and, unless dismissed once the copy is whole, closes the
+/// copy and removes its files when it goes, so that a half-made copy never passes for one. The copy's own
+/// error is the one that passes on. ioTarget outlives the guard.
 class StNewCopy : noncopyable {
 public:
     StNewCopy(I_DatabaseEx& ioTarget, const String& inPath);

@@ -947,7 +947,8 @@ void CloneDatabaseInto(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWi
 }
 
 StNewCopy::StNewCopy(I_DatabaseEx& ioTarget, const String& inPath) : mTarget(ioTarget), mPath(inPath) {
-    if (GetFileSystem().GetEntryKind(MakeDbFilePaths(inPath)[0]) != EEntryKind::kMissing) {
+    // Another database's files would be written over, and removed by a copy that fails.
+    if (AnyDbFileExists(inPath)) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone to existed db");
     }
 }
