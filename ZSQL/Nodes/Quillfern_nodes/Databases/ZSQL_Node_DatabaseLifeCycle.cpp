@@ -8,6 +8,7 @@
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_Node_Property.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Managers/DatabaseManager.h"
 
@@ -123,6 +124,11 @@ void Node_DatabaseCreateDef::CreateOrOpen(SqlEnvironment& ioEnvironment, Node_Ex
         return;
     }
 
+    // A name of another extension than the main file's, such as "sales.2025" beside "sales.2024", names the
+    // data, BLOB and index files of the database beside it, which the new one would write over.
+    if (!handler && AnyDbFileExists(mDatabase->get_Location()->get_Path())) {
+        throw xDBError(ERR_DB_LOCATION, mName);
+    }
     // Such properties as the segment size are taken only before the files exist.
     if (mProperties) {
         mProperties->ExecuteSql(ioEnvironment, ioExplain);
