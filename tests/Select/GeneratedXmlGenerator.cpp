@@ -183,7 +183,8 @@ XmlQuery XmlGenerator::Query(const std::vector<XmlTable>& inTables) {
         query.tables.push_back(order[from]);
         query.aliases.push_back(mDraw.OneIn(3) ? mDraw.Pick(tableAliases) + u"_" + Number(from) : u"");
         if (from) {
-            query.joins.push_back(mDraw.OneIn(5) ? u"CROSS JOIN" : mDraw.OneIn(2) ? u"LEFT JOIN" : u"JOIN");
+            query.joins.push_back(mDraw.Pick(std::vector<std::u16string>{
+                u"JOIN", u"JOIN", u"LEFT JOIN", u"LEFT JOIN", u"RIGHT JOIN", u"CROSS JOIN"}));
         }
     }
     const auto qualified = [&](std::size_t inFrom, const std::u16string& inColumn) {

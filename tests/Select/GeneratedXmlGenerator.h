@@ -41,7 +41,7 @@ struct XmlQuery {
     /// The tables of the FROM list in their order, and the alias of each, empty for none.
     std::vector<std::size_t> tables;
     std::vector<std::u16string> aliases;
-    /// For each table after the first, how it is joined: "JOIN", "LEFT JOIN" or "CROSS JOIN".
+    /// For each table after the first, how it is joined: "JOIN", "LEFT JOIN", "RIGHT JOIN" or "CROSS JOIN".
     std::vector<std::u16string> joins;
     bool star = false;
     std::vector<XmlItem> items;
