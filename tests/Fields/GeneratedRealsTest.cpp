@@ -28,8 +28,9 @@
 // every NaN as one value after all numbers. A CAST narrows nothing itself: CAST(x AS MONEY) is made an
 // amount where its value is read, and CAST(x AS FLOAT) is left out, as it stays a double. Left
 // open by the guide, and modelled as it stands: a search of a FLOAT column reads the number it is given as
-// a float, so f = 0.1 finds the 0.1 that the column stores; SIGN of NaN is 0; and ROUND and TRUNC of an
-// amount work on its double, so ROUND of the amount 1.005 to two decimals is 1.
+// a float, so f = 0.1 finds the 0.1 that the column stores, and SIGN of NaN is 0. ROUND and TRUNC of an
+// amount work on its ten-thousandths, so ROUND of the amount 1.005 to two decimals is 1.01, where its
+// double lies just below 1.005.
 
 namespace ork::test {
 namespace {
@@ -698,11 +699,26 @@ protected:
         const auto amount = [=](double inNumber) {
             return inIsMoney && std::isfinite(inNumber) ? MoneyOf(inNumber)->value : inNumber;
         };
+        // An amount is rounded as its whole number of ten-thousandths, where its double tells them apart.
+        const auto decimals = [=](double inNumber, bool inIsHalfUp) {
+            if (!inIsMoney || inPlaces >= 4 || !(std::fabs(inNumber) < 0x1p52 / 10000)) {
+                return scaled(inNumber, inIsHalfUp ? +halfUp : +truncate);
+            }
+            const long double units = std::roundl(static_cast<long double>(inNumber) * 10000);
+            const long double kept = units / std::pow(10.0L, 4 - inPlaces);
+            const long double below = std::floor(kept);
+            const long double whole = !inIsHalfUp            ? std::trunc(kept)
+                                      : kept - below >= 0.5L ? below + 1
+                                                             : below;
+            const auto digits = static_cast<double>(whole);
+            return (inPlaces >= 0 ? digits / std::pow(10.0, inPlaces) : digits * std::pow(10.0, -inPlaces)) +
+                   0.0;
+        };
         const std::string p = std::to_string(inPlaces);
         return {
             {"ROUND(@)", [=](double x) { return halfUp(x); }},
-            {"ROUND(@, " + p + ")", [=](double x) { return scaled(x, +halfUp); }},
-            {"TRUNC(@, " + p + ")", [=](double x) { return scaled(x, +truncate); }},
+            {"ROUND(@, " + p + ")", [=](double x) { return decimals(x, true); }},
+            {"TRUNC(@, " + p + ")", [=](double x) { return decimals(x, false); }},
             {"FLOOR(@)", [=](double x) { return whole(std::floor(x)); }},
             {"CEIL(@)", [=](double x) { return whole(std::ceil(x)); }},
             {"ABS(@)", [=](double x) { return amount(std::fabs(x)); }},

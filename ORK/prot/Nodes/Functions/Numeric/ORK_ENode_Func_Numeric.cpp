@@ -60,6 +60,8 @@ struct Rounding {
     FunctionNames names;
     FunctionDescriptor descriptor;
     double (*toWhole)(double);
+    /// Whether a half goes upwards; else the digits are cut off.
+    bool isHalfUp = false;
 };
 
 constexpr Rounding kRoundingsToInteger[] = {
@@ -105,7 +107,8 @@ constexpr Rounding kRoundingsToDecimals[] = {
      [](double x) {
          const double whole = std::floor(x);
          return (x - whole >= 0.5 ? whole + 1 : whole) + 0.0;
-     }},
+     },
+     true},
     {{"trunc", "truncate"},
      {"Trunc", kNumeric, 1, 2, "X, D = 0",
       "Returns the number X, truncated to D decimals. If D is 0, the result will have no decimal point or "
@@ -131,9 +134,11 @@ double PowerOfTen(std::int64_t inExponent) {
 class ENode_Func_Round final : public Cloneable<ENode_Func_Round, ENode_Func_Double> {
 public:
     explicit ENode_Func_Round(const Rounding& inRounding)
-        : Cloneable(inRounding.descriptor), mToWhole(inRounding.toWhole) {}
+        : Cloneable(inRounding.descriptor), mToWhole(inRounding.toWhole), mIsHalfUp(inRounding.isHalfUp) {}
 
 private:
+    void OnResolved(Environment&) override { mIsAmount = Arg(0).get_Type() == EExprType::kMoney; }
+
     std::optional<double> Calculate(RecID inRecID) override {
         const auto number = Arg(0).TryDouble(inRecID);
         if (!number) {
@@ -146,7 +151,50 @@ private:
         return Arg(1).get_IsNull() ? std::nullopt : std::optional(Round(*number, decimals));
     }
 
+    /// An amount stands for a whole number of ten-thousandths, and its double may lie on either side of it:
+    /// 1.005 lies just below, and scaled as a double it would round down. So an amount whose ten-thousandths
+    /// its double tells apart is rounded as that whole number. None for the others, and where nothing is cut.
+    std::optional<double> RoundAmount(double inAmount, std::int64_t inDecimals) const {
+        constexpr std::int64_t kAmountDecimals = 4;
+        constexpr std::int64_t kUnitsInOne = 10'000;
+        // Beyond this, neighbouring doubles lie more than half a ten-thousandth apart.
+        constexpr double kLargestExact = 0x1p52 / kUnitsInOne;
+        constexpr std::int64_t kMostCut = 18;
+        const double size = std::fabs(inAmount);
+        if (inDecimals >= kAmountDecimals || !(size < kLargestExact)) {
+            return std::nullopt;
+        }
+        const std::int64_t cut = kAmountDecimals - inDecimals;
+        if (cut > kMostCut) {
+            return 0.0;
+        }
+        const double whole = std::floor(size);
+        const std::int64_t units = static_cast<std::int64_t>(whole) * kUnitsInOne +
+                                   static_cast<std::int64_t>(std::round((size - whole) * kUnitsInOne));
+        std::int64_t divisor = 1;
+        for (std::int64_t digit = 0; digit < cut; ++digit) {
+            divisor *= 10;
+        }
+        const std::int64_t signedUnits = inAmount < 0 ? -units : units;
+        std::int64_t kept = signedUnits / divisor;
+        if (mIsHalfUp) {
+            std::int64_t rest = signedUnits % divisor;
+            if (rest < 0) {
+                --kept;
+                rest += divisor;
+            }
+            kept += 2 * rest >= divisor ? 1 : 0;
+        }
+        const double digits = static_cast<double>(kept);
+        return (inDecimals >= 0 ? digits / PowerOfTen(inDecimals) : digits * PowerOfTen(-inDecimals)) + 0.0;
+    }
+
     double Round(double inNumber, std::int64_t inDecimals) const {
+        if (mIsAmount) {
+            if (const std::optional<double> rounded = RoundAmount(inNumber, inDecimals)) {
+                return *rounded;
+            }
+        }
         const double scale = PowerOfTen(std::abs(inDecimals));
         if (std::isinf(scale)) {
             // No real number has a digit that far from the point: it keeps every decimal, or no digit at all.
@@ -160,6 +208,9 @@ private:
     }
 
     double (*mToWhole)(double);
+    bool mIsHalfUp;
+    /// Whether the number rounded is a MONEY amount.
+    bool mIsAmount = false;
 };
 
 }  // namespace
