@@ -15,6 +15,7 @@
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
+#include "tests/Support/UnicodeUnits.h"
 
 // QUILLFERN_REAL_SEEDS=FIRST:COUNT runs those seeds in place of the few that run by default.
 //
@@ -227,32 +228,47 @@ protected:
         Keep(record, isStored);
     }
 
-    /// A bind value of the column's own type where it holds the number, else a DOUBLE.
-    static smart_ptr<I_Value> Bound(const Cell& inCell, EKind inKind) {
+    /// A bind value of any type that holds the number, DOUBLE, FLOAT, MONEY, LLONG or a text, and the number
+    /// that it holds.
+    std::pair<smart_ptr<I_Value>, Cell> Bound(const Cell& inCell) {
         if (!inCell) {
             smart_ptr<I_Value> value = CreateValue(EValueType::kDouble);
             value->put_IsNull(true);
-            return value;
+            return {value, std::nullopt};
         }
-        EValueType type = EValueType::kDouble;
-        if (inKind == EKind::kMoney && MoneyOf(*inCell)) {
-            type = EValueType::kMoney;
-        } else if (inKind == EKind::kFloat && Stored(EKind::kFloat, *inCell)) {
-            type = EValueType::kFloat;
+        std::vector<EValueType> types = {EValueType::kDouble, EValueType::kDouble, EValueType::kString};
+        if (Stored(EKind::kFloat, *inCell)) {
+            types.push_back(EValueType::kFloat);
+        }
+        if (MoneyOf(*inCell)) {
+            types.push_back(EValueType::kMoney);
+        }
+        if (std::trunc(*inCell) == *inCell && std::fabs(*inCell) < 0x1p63) {
+            types.push_back(EValueType::kLLong);
+        }
+        const EValueType type = types[mGenerator.Below(types.size())];
+        if (type == EValueType::kString) {
+            return {CreateValueString(Utf16Of(ShortestText(*inCell))), inCell};
         }
         smart_ptr<I_Value> value = CreateValue(type);
-        value->put_Double(*inCell);
-        return value;
+        if (type == EValueType::kLLong) {
+            value->put_LLong(static_cast<std::int64_t>(*inCell));
+        } else {
+            value->put_Double(*inCell);
+        }
+        return {value, value->get_Double()};
     }
 
     void InsertByBinds() {
         const std::int64_t id = mNextId++;
-        const std::vector<Cell> numbers = DrawNumbers();
-        const std::optional<Record> record = Accepted(id, numbers);
+        std::vector<Cell> numbers = DrawNumbers();
         std::vector<smart_ptr<I_Value>> values = {CreateValueLLong(id)};
         for (std::size_t column = 0; column < Columns().size(); ++column) {
-            values.push_back(Bound(numbers[column], Columns()[column].kind));
+            auto [value, held] = Bound(numbers[column]);
+            values.push_back(std::move(value));
+            numbers[column] = held;
         }
+        const std::optional<Record> record = Accepted(id, numbers);
         const bool isStored = Change("INSERT INTO t (id, f, d, m) VALUES (?, ?, ?, ?)", !record,
                                      MakeRef<zsql::BindValues>(values));
         Keep(record, isStored);
