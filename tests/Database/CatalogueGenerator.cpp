@@ -179,6 +179,26 @@ std::string CatalogueGenerator::NewName(const char* inPrefix) {
     return inPrefix + std::to_string(++mNames);
 }
 
+Statement CatalogueGenerator::Refusal(Statement inStatement, std::set<std::string> inErrors) const {
+    inStatement.errors = std::move(inErrors);
+    inStatement.after = mModel;
+    return inStatement;
+}
+
+template <class Object>
+Statement CatalogueGenerator::DropNamed(std::vector<Object> Model::*inObjects, const char* inKind,
+                                        Maker inOtherwise) {
+    const std::vector<Object>& objects = mModel.*inObjects;
+    if (objects.empty()) {
+        return (this->*inOtherwise)();
+    }
+    Statement statement{.after = mModel};
+    const std::string name = objects[Draw(objects.size())].name;
+    statement.sql = std::string("DROP ") + inKind + " " + name;
+    EraseNamed(statement.after.*inObjects, name);
+    return statement;
+}
+
 Column CatalogueGenerator::MakeColumn(Table& ioTable, bool inMayBeKey, bool inIsAdded) {
     const FieldType& type = kTypes[Draw(std::size(kTypes))];
     Column column{.name = "f" + std::to_string(ioTable.nextColumn++), .sql = type.sql, .shown = type.shown};
@@ -330,21 +350,15 @@ Statement CatalogueGenerator::AddColumn() {
     statement.sql = "ALTER TABLE " + table.name + " ADD " + column.name + " " + column.sql;
     if (column.sql.find("NOT NULL") != std::string::npos && table.records > 0) {
         // A NOT NULL column needs a DEFAULT for the records that it would add to.
-        statement.errors = {"ERR_CONSTRAINT_NOT_NULL_AND_NO_DEFAULT_VALUE_VIOLATION"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement), {"ERR_CONSTRAINT_NOT_NULL_AND_NO_DEFAULT_VALUE_VIOLATION"});
     }
     if (column.sql.find("CHECK") != std::string::npos && table.records > 0) {
         // A check must be true, and is unknown for the NULL that the records get.
-        statement.errors = {"ERR_CONSTRAINT_CHECK_VIOLATION"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement), {"ERR_CONSTRAINT_CHECK_VIOLATION"});
     }
     if (column.isPrimary && table.records > 0) {
         // A key refuses the NULL that the records would get.
-        statement.errors = {"ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement), {"ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION"});
     }
     table.columns.push_back(std::move(column));
     return statement;
@@ -365,14 +379,11 @@ Statement CatalogueGenerator::DropColumn() {
     const Column column = table.columns[Draw(table.columns.size())];
     statement.sql = "ALTER TABLE " + table.name + " DROP " + column.name;
     if (column.isPrimary) {
-        statement.errors = {"ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement), {"ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION"});
     }
     if (IsInCompound(table, column.name)) {
-        statement.errors = {"ERR_COMPOUND_INDEX_EXISTS", "ERR_CONSTRAINT_RESTRICT_VIOLATION"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement),
+                       {"ERR_COMPOUND_INDEX_EXISTS", "ERR_CONSTRAINT_RESTRICT_VIOLATION"});
     }
     EraseNamed(table.columns, column.name);
     std::erase_if(table.constraints, [&](const Constraint& inConstraint) {
@@ -398,12 +409,11 @@ Statement CatalogueGenerator::ChangeColumn() {
     statement.sql = "ALTER TABLE " + table.name +
                     (isRenamed ? " CHANGE " + column.name + " " + name : " MODIFY " + name) + " " + type.sql;
     if (column.isPrimary || IsInCompound(table, column.name)) {
-        statement.errors = {"ERR_COMPOUND_INDEX_EXISTS", "ERR_CONSTRAINT_RESTRICT_VIOLATION", "?"};
         if (!column.isPrimary) {
-            statement.errors.erase("?");
-            statement.after = mModel;
-            return statement;
+            return Refusal(std::move(statement),
+                           {"ERR_COMPOUND_INDEX_EXISTS", "ERR_CONSTRAINT_RESTRICT_VIOLATION"});
         }
+        statement.errors = {"ERR_COMPOUND_INDEX_EXISTS", "ERR_CONSTRAINT_RESTRICT_VIOLATION", "?"};
     }
     if (table.records > 0) {
         // A value that the new type cannot hold, as the zero that a NOT NULL column keeps for NULL, refuses
@@ -454,9 +464,8 @@ Statement CatalogueGenerator::CreateIndex() {
         // which the run does not model.
         statement.sql = std::string("CREATE INDEX ") + name + " ON " + table.name + " (" +
                         indexed[Draw(indexed.size())] + ")";
-        statement.errors = {"ERR_CONSTRAINT_FIELD_ALREADY_INDEXED", "ERR_CONSTRAINT_FIELD_ALREADY_UNIQUE"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement),
+                       {"ERR_CONSTRAINT_FIELD_ALREADY_INDEXED", "ERR_CONSTRAINT_FIELD_ALREADY_UNIQUE"});
     }
     std::vector<std::string> all = plain;
     all.insert(all.end(), indexed.begin(), indexed.end());
@@ -541,14 +550,7 @@ Statement CatalogueGenerator::CreateView() {
 }
 
 Statement CatalogueGenerator::DropView() {
-    Statement statement{.after = mModel};
-    if (mModel.views.empty()) {
-        return CreateView();
-    }
-    const std::string name = mModel.views[Draw(mModel.views.size())].name;
-    statement.sql = "DROP VIEW " + name;
-    EraseNamed(statement.after.views, name);
-    return statement;
+    return DropNamed(&Model::views, "VIEW", &CatalogueGenerator::CreateView);
 }
 
 Statement CatalogueGenerator::CreateTrigger() {
@@ -568,9 +570,7 @@ Statement CatalogueGenerator::CreateTrigger() {
     statement.sql = "CREATE TRIGGER " + name + " " + when + " ON " + table.name + " FOR EACH ROW BEGIN END";
     for (const Trigger& trigger : mModel.triggers) {
         if (trigger.table == table.name && trigger.when == when) {
-            statement.errors = {"ERR_TRIGGER_EXISTS"};
-            statement.after = mModel;
-            return statement;
+            return Refusal(std::move(statement), {"ERR_TRIGGER_EXISTS"});
         }
     }
     statement.after.triggers.push_back({.name = name, .table = table.name, .when = when});
@@ -671,14 +671,7 @@ Statement CatalogueGenerator::CreateSequence() {
 }
 
 Statement CatalogueGenerator::DropSequence() {
-    Statement statement{.after = mModel};
-    if (mModel.sequences.empty()) {
-        return CreateSequence();
-    }
-    const std::string name = mModel.sequences[Draw(mModel.sequences.size())].name;
-    statement.sql = "DROP SEQUENCE " + name;
-    EraseNamed(statement.after.sequences, name);
-    return statement;
+    return DropNamed(&Model::sequences, "SEQUENCE", &CatalogueGenerator::CreateSequence);
 }
 
 Statement CatalogueGenerator::CreateStore() {
@@ -735,14 +728,7 @@ Statement CatalogueGenerator::CreateType() {
 }
 
 Statement CatalogueGenerator::DropType() {
-    Statement statement{.after = mModel};
-    if (mModel.types.empty()) {
-        return CreateType();
-    }
-    const std::string name = mModel.types[Draw(mModel.types.size())].name;
-    statement.sql = "DROP TYPE " + name;
-    EraseNamed(statement.after.types, name);
-    return statement;
+    return DropNamed(&Model::types, "TYPE", &CatalogueGenerator::CreateType);
 }
 
 Statement CatalogueGenerator::SetProperty() {
@@ -750,14 +736,15 @@ Statement CatalogueGenerator::SetProperty() {
     Model& after = statement.after;
     Properties* properties = nullptr;
     std::string target;
+    const auto pick = [&](auto& ioObjects, const char* inKind) {
+        if (!ioObjects.empty()) {
+            auto& object = ioObjects[Draw(ioObjects.size())];
+            target = std::string(inKind) + " " + object.name;
+            properties = &object.properties;
+        }
+    };
     switch (Draw(10)) {
-        case 0:
-            if (!after.tables.empty()) {
-                Table& table = after.tables[Draw(after.tables.size())];
-                target = "TABLE " + table.name;
-                properties = &table.properties;
-            }
-            break;
+        case 0: pick(after.tables, "TABLE"); break;
         case 1:
             if (!after.tables.empty()) {
                 Table& table = after.tables[Draw(after.tables.size())];
@@ -767,41 +754,13 @@ Statement CatalogueGenerator::SetProperty() {
             }
             break;
         case 2:
-            if (!after.views.empty()) {
-                View& view = after.views[Draw(after.views.size())];
-                // A view is the target of TABLE unless a table has its name.
-                target = "TABLE " + view.name;
-                properties = &view.properties;
-            }
+            // A view is the target of TABLE unless a table has its name.
+            pick(after.views, "TABLE");
             break;
-        case 3:
-            if (!after.links.empty()) {
-                Link& link = after.links[Draw(after.links.size())];
-                target = "LINK " + link.name;
-                properties = &link.properties;
-            }
-            break;
-        case 4:
-            if (!after.sequences.empty()) {
-                Sequence& sequence = after.sequences[Draw(after.sequences.size())];
-                target = "SEQUENCE " + sequence.name;
-                properties = &sequence.properties;
-            }
-            break;
-        case 5:
-            if (!after.triggers.empty()) {
-                Trigger& trigger = after.triggers[Draw(after.triggers.size())];
-                target = "TRIGGER " + trigger.name;
-                properties = &trigger.properties;
-            }
-            break;
-        case 6:
-            if (!after.types.empty()) {
-                Type& type = after.types[Draw(after.types.size())];
-                target = "TYPE " + type.name;
-                properties = &type.properties;
-            }
-            break;
+        case 3: pick(after.links, "LINK"); break;
+        case 4: pick(after.sequences, "SEQUENCE"); break;
+        case 5: pick(after.triggers, "TRIGGER"); break;
+        case 6: pick(after.types, "TYPE"); break;
         case 7:
             if (!after.tables.empty()) {
                 Table& table = after.tables[Draw(after.tables.size())];
@@ -812,13 +771,7 @@ Statement CatalogueGenerator::SetProperty() {
                 }
             }
             break;
-        case 8:
-            if (!after.procedures.empty()) {
-                Procedure& procedure = after.procedures[Draw(after.procedures.size())];
-                target = "PROCEDURE " + procedure.name;
-                properties = &procedure.properties;
-            }
-            break;
+        case 8: pick(after.procedures, "PROCEDURE"); break;
         default:
             target = "DATABASE";
             properties = &after.properties;
@@ -845,18 +798,15 @@ Statement CatalogueGenerator::SetProperty() {
         for (const Constraint& constraint : Find(after.tables, table)->constraints) {
             if (&constraint.properties == properties && constraint.fields.size() > 1) {
                 // The constraint of a compound index is made anew from the index, and keeps no properties.
-                statement.errors = {"ERR_FEATURE_NOT_SUPPORTED"};
-                statement.after = mModel;
-                return statement;
+                return Refusal(std::move(statement), {"ERR_FEATURE_NOT_SUPPORTED"});
             }
         }
     }
     if ((target.starts_with("FIELD ") && name == "Unique") ||
         ((isView || target.starts_with("TRIGGER ") || target.starts_with("PROCEDURE ")) && name == "Text")) {
         // A built-in name that cannot be set: NULL is refused before it is seen to be read-only.
-        statement.errors = {choice < 2 ? "ERR_INVALID_PARAMETER_VALUE" : "ERR_COMMAND_NOT_ALLOWED"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement),
+                       {choice < 2 ? "ERR_INVALID_PARAMETER_VALUE" : "ERR_COMMAND_NOT_ALLOWED"});
     }
     if (target.starts_with("TABLE ") && !isView && Chance(15)) {
         // A name before a read-only one stays set, and the statement fails.
@@ -1098,7 +1048,6 @@ Statement CatalogueGenerator::Next() {
     if (mModel.tables.size() < 2 || choice < 16) {
         return CreateTable();
     }
-    using Maker = Statement (CatalogueGenerator::*)();
     constexpr Maker kMakers[] = {
         &CatalogueGenerator::DropTable,       &CatalogueGenerator::RenameTable,
         &CatalogueGenerator::AddColumn,       &CatalogueGenerator::AddColumn,
@@ -1169,14 +1118,7 @@ Statement CatalogueGenerator::CreateProcedure() {
 }
 
 Statement CatalogueGenerator::DropProcedure() {
-    Statement statement{.after = mModel};
-    if (mModel.procedures.empty()) {
-        return CreateProcedure();
-    }
-    const std::string name = mModel.procedures[Draw(mModel.procedures.size())].name;
-    statement.sql = "DROP PROCEDURE " + name;
-    EraseNamed(statement.after.procedures, name);
-    return statement;
+    return DropNamed(&Model::procedures, "PROCEDURE", &CatalogueGenerator::CreateProcedure);
 }
 
 Statement CatalogueGenerator::SetSetting() {
@@ -1210,18 +1152,14 @@ Statement CatalogueGenerator::SetSetting() {
     const std::uint32_t choice = Draw(10);
     if (choice == 0) {
         statement.sql = head + "NULL";
-        statement.errors = {"ERR_INVALID_PARAMETER_VALUE"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement), {"ERR_INVALID_PARAMETER_VALUE"});
     }
     if (choice == 1 && !IsNumber(setting.values[0]) && std::string(setting.name) != "LocaleName" &&
         std::string(setting.name) != "DateSeparator" && std::string(setting.name) != "TimeSeparator" &&
         std::string(setting.name) != "KeyDelimiter") {
         // A text that names no value sets nothing.
         statement.sql = head + "'Sideways'";
-        statement.errors = {"ERR_INVALID_PARAMETER_VALUE"};
-        statement.after = mModel;
-        return statement;
+        return Refusal(std::move(statement), {"ERR_INVALID_PARAMETER_VALUE"});
     }
     if (choice == 2 && !isDatabase && Chance(50)) {
         // The table's IndexChanges, a switch of its own.

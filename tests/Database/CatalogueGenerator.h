@@ -171,6 +171,8 @@ public:
     static bool IsTaken(const Model& inModel, const std::string& inName);
 
 private:
+    using Maker = Statement (CatalogueGenerator::*)();
+
     std::uint32_t Draw(std::uint32_t inBelow) { return static_cast<std::uint32_t>(mRandom() % inBelow); }
     bool Chance(std::uint32_t inPercent) { return Draw(100) < inPercent; }
 
@@ -204,6 +206,12 @@ private:
     Statement DropProcedure();
     /// A table that is not temporary, which links, triggers, views and stores may name; null for none.
     const Table* Persistent();
+
+    /// The statement as a refused one: it must fail with one of inErrors, and leaves the model as it was.
+    Statement Refusal(Statement inStatement, std::set<std::string> inErrors) const;
+    /// DROP inKind of one of the model's objects of that list, or inOtherwise where the list is empty.
+    template <class Object>
+    Statement DropNamed(std::vector<Object> Model::*inObjects, const char* inKind, Maker inOtherwise);
 
     Column MakeColumn(Table& ioTable, bool inMayBeKey, bool inIsAdded);
     std::string NewName(const char* inPrefix);
