@@ -633,6 +633,18 @@ LinksGenerator::Step LinksGenerator::InsertBroken() {
             .error = link.IsOnValues() ? kKeyRestrict : kRestrict};
 }
 
+std::string LinksGenerator::Spelled(const Link& inLink, const std::string& inVerb,
+                                    const std::string& inLeftList, const std::string& inWith,
+                                    const std::string& inRightList, const std::string& inLenience) {
+    const std::string& left = mTables[inLink.left].name;
+    const std::string& right = mTables[inLink.right].name;
+    const std::string both =
+        mRandom() % 2 == 0 || inLink.IsSelf()
+            ? inLeftList + " OF " + left + " " + inWith + " " + inRightList + " OF " + right
+            : inRightList + " OF " + right + " " + inWith + " " + inLeftList + " OF " + left;
+    return inVerb + " " + both + " USING " + inLink.name + inLenience;
+}
+
 LinksGenerator::Step LinksGenerator::LinkPairs() {
     const int k = PickLink();
     if (k < 0) {
@@ -647,35 +659,23 @@ LinksGenerator::Step LinksGenerator::LinkPairs() {
         rights.push_back(PickRecord(link.right));
     }
     const bool isLenient = mRandom() % 3 == 0;
-    Model model = Current();
-    Link& modelLink = model.links[k];
-    Step step{.kind = "link pairs"};
-    std::uint32_t linked = 0;
-    try {
+    Step step = Changed(k, "link pairs", [&](Model& ioModel, Link& ioLink) {
+        std::uint32_t linked = 0;
         for (int i = 0; i < count; ++i) {
-            if (isLenient && IsLinked(model, modelLink, {lefts[i], rights[i]})) {
+            if (isLenient && IsLinked(ioModel, ioLink, {lefts[i], rights[i]})) {
                 continue;
             }
-            LinkPair(model, modelLink, {lefts[i], rights[i]}, true, true, true);
+            LinkPair(ioModel, ioLink, {lefts[i], rights[i]}, true, true, true);
             ++linked;
         }
-        step.count = linked;
-    } catch (const Refused& refused) {
-        step.mustFail = true;
-        step.error = refused.error;
-    }
-    Commit(std::move(model));
+        return linked;
+    });
 
     bool isQuery = false;
     const std::string leftList = RecordList(link.left, lefts, true, isQuery);
     const std::string rightList = RecordList(link.right, rights, true, isQuery);
-    const std::string& left = mTables[link.left].name;
-    const std::string& right = mTables[link.right].name;
     step.sql =
-        mRandom() % 2 == 0 || link.IsSelf()
-            ? "LINK RECORDS " + leftList + " OF " + left + " WITH RECORDS " + rightList + " OF " + right
-            : "LINK RECORDS " + rightList + " OF " + right + " WITH RECORDS " + leftList + " OF " + left;
-    step.sql += " USING " + link.name + (isLenient ? " IF NOT EXISTS" : "");
+        Spelled(link, "LINK RECORDS", leftList, "WITH RECORDS", rightList, isLenient ? " IF NOT EXISTS" : "");
     return step;
 }
 
@@ -703,36 +703,24 @@ LinksGenerator::Step LinksGenerator::LinkEach() {
     // record of the link's first table is passed over.
     const std::set<RecID> leftSet(lefts.begin(), lefts.end());
     const std::set<RecID> rightSet(rights.begin(), rights.end());
-    Model model = Current();
-    Link& modelLink = model.links[k];
-    Step step{.kind = "link each"};
-    std::uint32_t linked = 0;
-    try {
+    Step step = Changed(k, "link each", [&](Model& ioModel, Link& ioLink) {
+        std::uint32_t linked = 0;
         for (const RecID left : leftSet) {
-            if (!isLeftQuery && !model.tables[link.left].records.contains(left)) {
+            if (!isLeftQuery && !ioModel.tables[link.left].records.contains(left)) {
                 continue;
             }
             for (const RecID right : rightSet) {
-                if (isLenient && IsLinked(model, modelLink, {left, right})) {
+                if (isLenient && IsLinked(ioModel, ioLink, {left, right})) {
                     continue;
                 }
-                LinkPair(model, modelLink, {left, right}, false, !isRightQuery, !isLenient);
+                LinkPair(ioModel, ioLink, {left, right}, false, !isRightQuery, !isLenient);
                 ++linked;
             }
         }
-        step.count = linked;
-    } catch (const Refused& refused) {
-        step.mustFail = true;
-        step.error = refused.error;
-    }
-    Commit(std::move(model));
-    const std::string& left = mTables[link.left].name;
-    const std::string& right = mTables[link.right].name;
-    step.sql =
-        mRandom() % 2 == 0 || link.IsSelf()
-            ? "LINK RECORDS " + leftList + " OF " + left + " WITH EACH RECORD " + rightList + " OF " + right
-            : "LINK RECORDS " + rightList + " OF " + right + " WITH EACH RECORD " + leftList + " OF " + left;
-    step.sql += " USING " + link.name + (isLenient ? " IF NOT EXISTS" : "");
+        return linked;
+    });
+    step.sql = Spelled(link, "LINK RECORDS", leftList, "WITH EACH RECORD", rightList,
+                       isLenient ? " IF NOT EXISTS" : "");
     return step;
 }
 
@@ -756,34 +744,22 @@ LinksGenerator::Step LinksGenerator::UnlinkPairs() {
         }
     }
     const bool isLenient = mRandom() % 3 == 0;
-    Model model = Current();
-    Link& modelLink = model.links[k];
-    Step step{.kind = "unlink pairs"};
-    std::uint32_t unlinked = 0;
-    try {
+    Step step = Changed(k, "unlink pairs", [&](Model& ioModel, Link& ioLink) {
+        std::uint32_t unlinked = 0;
         for (std::size_t i = 0; i < lefts.size(); ++i) {
-            if (isLenient && !IsLinked(model, modelLink, {lefts[i], rights[i]})) {
+            if (isLenient && !IsLinked(ioModel, ioLink, {lefts[i], rights[i]})) {
                 continue;
             }
-            UnlinkPair(model, modelLink, {lefts[i], rights[i]});
+            UnlinkPair(ioModel, ioLink, {lefts[i], rights[i]});
             ++unlinked;
         }
-        step.count = unlinked;
-    } catch (const Refused& refused) {
-        step.mustFail = true;
-        step.error = refused.error;
-    }
-    Commit(std::move(model));
+        return unlinked;
+    });
     bool isQuery = false;
     const std::string leftList = RecordList(link.left, lefts, false, isQuery);
     const std::string rightList = RecordList(link.right, rights, false, isQuery);
-    const std::string& left = mTables[link.left].name;
-    const std::string& right = mTables[link.right].name;
     step.sql =
-        mRandom() % 2 == 0 || link.IsSelf()
-            ? "UNLINK RECORDS " + leftList + " OF " + left + " FROM RECORDS " + rightList + " OF " + right
-            : "UNLINK RECORDS " + rightList + " OF " + right + " FROM RECORDS " + leftList + " OF " + left;
-    step.sql += " USING " + link.name + (isLenient ? " IF EXISTS" : "");
+        Spelled(link, "UNLINK RECORDS", leftList, "FROM RECORDS", rightList, isLenient ? " IF EXISTS" : "");
     return step;
 }
 
@@ -809,36 +785,24 @@ LinksGenerator::Step LinksGenerator::UnlinkEach() {
         rights.push_back(PickRecord(link.right));
     }
     const bool isLenient = mRandom() % 2 == 0;
-    Model model = Current();
-    Link& modelLink = model.links[k];
-    Step step{.kind = "unlink each"};
-    std::uint32_t unlinked = 0;
-    try {
+    Step step = Changed(k, "unlink each", [&](Model& ioModel, Link& ioLink) {
+        std::uint32_t unlinked = 0;
         for (const RecID left : lefts) {
             for (const RecID right : rights) {
-                if (isLenient && !IsLinked(model, modelLink, {left, right})) {
+                if (isLenient && !IsLinked(ioModel, ioLink, {left, right})) {
                     continue;
                 }
-                UnlinkPair(model, modelLink, {left, right});
+                UnlinkPair(ioModel, ioLink, {left, right});
                 ++unlinked;
             }
         }
-        step.count = unlinked;
-    } catch (const Refused& refused) {
-        step.mustFail = true;
-        step.error = refused.error;
-    }
-    Commit(std::move(model));
+        return unlinked;
+    });
     bool isQuery = false;
     const std::string leftList = RecordList(link.left, lefts, false, isQuery);
     const std::string rightList = RecordList(link.right, rights, false, isQuery);
-    const std::string& left = mTables[link.left].name;
-    const std::string& right = mTables[link.right].name;
-    step.sql = mRandom() % 2 == 0 || link.IsSelf() ? "UNLINK RECORDS " + leftList + " OF " + left +
-                                                         " FROM EACH RECORD " + rightList + " OF " + right
-                                                   : "UNLINK RECORDS " + rightList + " OF " + right +
-                                                         " FROM EACH RECORD " + leftList + " OF " + left;
-    step.sql += " USING " + link.name + (isLenient ? " IF EXISTS" : "");
+    step.sql = Spelled(link, "UNLINK RECORDS", leftList, "FROM EACH RECORD", rightList,
+                       isLenient ? " IF EXISTS" : "");
     return step;
 }
 
@@ -1166,34 +1130,27 @@ LinksGenerator::Step LinksGenerator::LinkMany() {
         }
     }
     const bool isLenient = mRandom() % 2 == 0;
-    Model model = Current();
-    Link& modelLink = model.links[k];
-    Step step{.kind = "link many"};
-    std::uint32_t linked = 0;
-    try {
+    Step step = Changed(k, "link many", [&](Model& ioModel, Link& ioLink) {
+        std::uint32_t linked = 0;
         if (chosen.empty()) {
             throw Refused{
                 "ERR_TOO_FEW_VALUES"};  // a list must name a record, as a query that finds none does not
         }
-        if (model.tables[one].records.contains(partner) || isLeftMany) {
+        if (ioModel.tables[one].records.contains(partner) || isLeftMany) {
             for (const RecID recID : chosen) {
                 const Pair pair = isLeftMany ? Pair{recID, partner} : Pair{partner, recID};
-                if (isLeftMany && !model.tables[one].records.contains(partner)) {
+                if (isLeftMany && !ioModel.tables[one].records.contains(partner)) {
                     throw Refused{kNotFound};
                 }
-                if (isLenient && IsLinked(model, modelLink, pair)) {
+                if (isLenient && IsLinked(ioModel, ioLink, pair)) {
                     continue;
                 }
-                LinkPair(model, modelLink, pair, false, false, !isLenient);
+                LinkPair(ioModel, ioLink, pair, false, false, !isLenient);
                 ++linked;
             }
         }
-        step.count = linked;
-    } catch (const Refused& refused) {
-        step.mustFail = true;
-        step.error = refused.error;
-    }
-    Commit(std::move(model));
+        return linked;
+    });
     step.sql = "LINK RECORDS (SELECT RecID FROM " + mTables[many].name +
                " WHERE v >= " + std::to_string(low) + " AND v < " + std::to_string(high) + ") OF " +
                mTables[many].name + " WITH EACH RECORD (" + std::to_string(partner) + ") OF " +

@@ -168,6 +168,27 @@ private:
                                   bool inFromLeft) const;
     Model Current() const { return {mTables, mLinks}; }
     void Commit(Model&& inModel);
+    /// A step of kind inKind that inChange makes to a copy of the model and of its link inLink, counting
+    /// the pairs that it links or unlinks; the copy is kept also where the change is refused part way, as
+    /// the pairs before the refused one stay.
+    template <class Change>
+    Step Changed(int inLink, const char* inKind, Change inChange) {
+        Model model = Current();
+        Step step{.kind = inKind};
+        try {
+            step.count = inChange(model, model.links[inLink]);
+        } catch (const Refused& refused) {
+            step.mustFail = true;
+            step.error = refused.error;
+        }
+        Commit(std::move(model));
+        return step;
+    }
+    /// inVerb with the two lists, in either order but for a link of a table to itself, then the link and
+    /// inLenience.
+    std::string Spelled(const Link& inLink, const std::string& inVerb, const std::string& inLeftList,
+                        const std::string& inWith, const std::string& inRightList,
+                        const std::string& inLenience);
 
     std::mt19937 mRandom;
     QueryFunction mQuery;
