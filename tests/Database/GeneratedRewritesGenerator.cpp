@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ZShared/Errors/Exception.h"
+#include "tests/Support/IcuCollator.h"
 
 namespace ork::test {
 namespace {
@@ -69,36 +70,11 @@ bool IsHigh(char16_t inUnit) {
 // RewriteCollator
 
 RewriteCollator::RewriteCollator(const string& inLocale, const std::map<string, string>& inAttributes) {
-    static const std::map<string, UColAttribute> kAttributes = {
-        {"FrenchCollation", UCOL_FRENCH_COLLATION},
-        {"AlternateHandling", UCOL_ALTERNATE_HANDLING},
-        {"CaseFirst", UCOL_CASE_FIRST},
-        {"CaseLevel", UCOL_CASE_LEVEL},
-        {"NormalizationMode", UCOL_NORMALIZATION_MODE},
-        {"Strength", UCOL_STRENGTH},
-        {"NumericCollation", UCOL_NUMERIC_COLLATION},
-    };
-    static const std::map<string, UColAttributeValue> kValues = {
-        {"Primary", UCOL_PRIMARY},
-        {"Secondary", UCOL_SECONDARY},
-        {"Tertiary", UCOL_TERTIARY},
-        {"Quaternary", UCOL_QUATERNARY},
-        {"Identical", UCOL_IDENTICAL},
-        {"Off", UCOL_OFF},
-        {"On", UCOL_ON},
-        {"Shifted", UCOL_SHIFTED},
-        {"NonIgnorable", UCOL_NON_IGNORABLE},
-        {"LowerFirst", UCOL_LOWER_FIRST},
-        {"UpperFirst", UCOL_UPPER_FIRST},
-    };
     UErrorCode status = U_ZERO_ERROR;
     mCollator = ucol_open(inLocale.c_str(), &status);
     for (const auto& [name, value] : inAttributes) {
-        const auto attribute = kAttributes.find(name);
-        const auto known = kValues.find(value);
-        if (attribute != kAttributes.end() && known != kValues.end()) {
-            ucol_setAttribute(mCollator, attribute->second, known->second, &status);
-        }
+        // "Default" names no value of ICU's, and leaves the locale's own.
+        SetCollatorAttribute(mCollator, name, value, status);
     }
     if (U_FAILURE(status)) {
         throw xException(ERR_FEATURE_NOT_SUPPORTED, "ICU collator " + inLocale);

@@ -14,6 +14,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Indexes/CollationGenerator.h"
+#include "tests/Support/IcuCollator.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 
@@ -58,28 +59,6 @@ public:
     IcuCollation(const std::string& inLocale, const std::vector<CollationGenerator::Attribute>& inAttributes,
                  const IcuCollation* inFormer = nullptr)
         : mLocale(inLocale) {
-        static const std::map<std::string, UColAttribute> kAttributes = {
-            {"FrenchCollation", UCOL_FRENCH_COLLATION},
-            {"AlternateHandling", UCOL_ALTERNATE_HANDLING},
-            {"CaseFirst", UCOL_CASE_FIRST},
-            {"CaseLevel", UCOL_CASE_LEVEL},
-            {"NormalizationMode", UCOL_NORMALIZATION_MODE},
-            {"Strength", UCOL_STRENGTH},
-            {"NumericCollation", UCOL_NUMERIC_COLLATION},
-        };
-        static const std::map<std::string, UColAttributeValue> kValues = {
-            {"Primary", UCOL_PRIMARY},
-            {"Secondary", UCOL_SECONDARY},
-            {"Tertiary", UCOL_TERTIARY},
-            {"Quaternary", UCOL_QUATERNARY},
-            {"Identical", UCOL_IDENTICAL},
-            {"Off", UCOL_OFF},
-            {"On", UCOL_ON},
-            {"Shifted", UCOL_SHIFTED},
-            {"NonIgnorable", UCOL_NON_IGNORABLE},
-            {"LowerFirst", UCOL_LOWER_FIRST},
-            {"UpperFirst", UCOL_UPPER_FIRST},
-        };
         UErrorCode status = U_ZERO_ERROR;
         mCollator = ucol_open(inLocale.c_str(), &status);
         EXPECT_TRUE(U_SUCCESS(status)) << inLocale;
@@ -89,7 +68,7 @@ public:
                               &status);
         }
         for (const auto& [name, value] : inAttributes) {
-            ucol_setAttribute(mCollator, kAttributes.at(name), kValues.at(value), &status);
+            EXPECT_TRUE(SetCollatorAttribute(mCollator, name, value, status)) << name << " " << value;
         }
         EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
     }
