@@ -5,14 +5,13 @@
 #include <iostream>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "ORK/publ/Field/ORK_FieldContent.h"
 #include "ORK/publ/Quillfern.h"
 #include "ZShared/Errors/Exception.h"
-#include "ZShared/Streams/TextStreams.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Database/GeneratedRewritesGenerator.h"
+#include "tests/Support/GeneratedRun.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 
@@ -734,12 +733,9 @@ protected:
     }
 
     bool Compare(const std::string& inTable, bool inIsThorough) {
-        for (const Generator::Table& table : mGenerator.get_Tables()) {
-            if ((inTable.empty() || table.name == inTable) && !CompareTable(table, inIsThorough)) {
-                return false;
-            }
-        }
-        return true;
+        return CompareTables(mGenerator.get_Tables(), inTable, [&](const Generator::Table& inOne) {
+            return CompareTable(inOne, inIsThorough);
+        });
     }
 
     /// The diagnosis reads every file of the tables, and DIAGNOSE in SQL must say the same.
@@ -748,32 +744,11 @@ protected:
             const auto cursor = Select("DIAGNOSE DATABASE");
             return cursor && cursor->NextRecord();
         }
-        String report;
-        mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh);
-        std::istringstream lines(report.toUtf8());
-        std::string found;
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line.find("OK") == std::string::npos &&
-                line.find("All right") == std::string::npos && !line.starts_with("****")) {
-                found += "\n" + line;
-            }
-        }
-        return Mismatch("diagnosis", inWhen + ":" + found.substr(0, 3000));
+        return Mismatch("diagnosis", inWhen + ":" + DiagnosisFindings(*mDatabase).substr(0, 3000));
     }
 
     bool Mismatch(const std::string& inKind, const std::string& inWhat) {
-        std::ostringstream message;
-        message << "MISMATCH seed " << GetParam() << " step " << mStep << " [" << inKind << "] " << inWhat
-                << "\nschema:";
-        for (const std::string& statement : mGenerator.MakeSchema()) {
-            message << "\n  " << statement;
-        }
-        message << "\nlast statements:";
-        for (const std::string& statement : mRecent) {
-            message << "\n  " << statement;
-        }
-        ADD_FAILURE() << message.str();
-        return false;
+        return ReportMismatch(GetParam(), mStep, inKind, inWhat, mGenerator.MakeSchema(), mRecent);
     }
 
     void Remember(const std::string& inSql, const std::vector<Text>& inBinds) {

@@ -5,15 +5,14 @@
 #include <iostream>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "ORK/publ/Field/ORK_FieldContent.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/Errors/Exception.h"
-#include "ZShared/Streams/TextStreams.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Fields/GeneratedValuesGenerator.h"
+#include "tests/Support/GeneratedRun.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 
@@ -578,12 +577,9 @@ protected:
     }
 
     bool Compare(const std::string& inTable, bool inIsThorough) {
-        for (const Generator::Table& table : mGenerator.get_Tables()) {
-            if ((inTable.empty() || table.name == inTable) && !CompareTable(table, inIsThorough)) {
-                return false;
-            }
-        }
-        return true;
+        return CompareTables(mGenerator.get_Tables(), inTable, [&](const Generator::Table& inOne) {
+            return CompareTable(inOne, inIsThorough);
+        });
     }
 
     /// The diagnosis reads every file of the tables on disk, as no query does.
@@ -591,42 +587,11 @@ protected:
         if (mDatabase->Diagnose()) {
             return true;
         }
-        String report;
-        mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh);
-        // What it found wrong, under the table and the field of each finding.
-        std::istringstream lines(report.toUtf8());
-        std::string found;
-        std::string table;
-        std::string field;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.starts_with("Table:")) {
-                table = line;
-            } else if (line.find("> Field:") != std::string::npos) {
-                field = line;
-            } else if (!line.empty() && line.find("OK") == std::string::npos &&
-                       line.find("All right") == std::string::npos && line.find("> ") == std::string::npos &&
-                       !line.starts_with("****") && !line.starts_with("Database:")) {
-                found += "\n" + table + " " + field + ": " + line;
-                table.clear();
-                field.clear();
-            }
-        }
-        return Mismatch("diagnosis", inWhen + ":" + found.substr(0, 3000));
+        return Mismatch("diagnosis", inWhen + ":" + DiagnosisFindings(*mDatabase).substr(0, 3000));
     }
 
     bool Mismatch(const std::string& inKind, const std::string& inWhat) {
-        std::ostringstream message;
-        message << "MISMATCH seed " << GetParam() << " step " << mStep << " [" << inKind << "] " << inWhat
-                << "\nschema:";
-        for (const std::string& statement : mGenerator.MakeSchema()) {
-            message << "\n  " << statement;
-        }
-        message << "\nlast statements:";
-        for (const std::string& statement : mRecent) {
-            message << "\n  " << statement;
-        }
-        ADD_FAILURE() << message.str();
-        return false;
+        return ReportMismatch(GetParam(), mStep, inKind, inWhat, mGenerator.MakeSchema(), mRecent);
     }
 
     void Remember(const std::string& inSql, const std::vector<Generator::Bind>& inBinds) {

@@ -1,0 +1,51 @@
+#include "tests/Support/GeneratedRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ORK/publ/Quillfern.h"
+#include "ZShared/Streams/TextStreams.h"
+
+namespace ork::test {
+
+std::string DiagnosisFindings(I_Database& inDatabase) {
+    String report;
+    inDatabase.Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh);
+    std::istringstream lines(report.toUtf8());
+    std::string found;
+    std::string table;
+    std::string field;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Table:")) {
+            table = line;
+        } else if (line.find("> Field:") != std::string::npos) {
+            field = line;
+        } else if (!line.empty() && line.find("OK") == std::string::npos &&
+                   line.find("All right") == std::string::npos && line.find("> ") == std::string::npos &&
+                   !line.starts_with("****") && !line.starts_with("Database:")) {
+            found += "\n" + table + " " + field + ": " + line;
+            table.clear();
+            field.clear();
+        }
+    }
+    return found;
+}
+
+bool ReportMismatch(std::uint32_t inSeed, int inStep, const std::string& inKind, const std::string& inWhat,
+                    const std::vector<std::string>& inSchema, const std::deque<std::string>& inRecent) {
+    std::ostringstream message;
+    message << "MISMATCH seed " << inSeed << " step " << inStep << " [" << inKind << "] " << inWhat
+            << "\nschema:";
+    for (const std::string& statement : inSchema) {
+        message << "\n  " << statement;
+    }
+    message << "\nlast statements:";
+    for (const std::string& statement : inRecent) {
+        message << "\n  " << statement;
+    }
+    ADD_FAILURE() << message.str();
+    return false;
+}
+
+}  // namespace ork::test
