@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <deque>
 #include <iostream>
 #include <set>
 #include <span>
@@ -10,6 +9,7 @@
 #include "ZShared/Errors/ErrorTable.h"
 #include "ZShared/Errors/Exception.h"
 #include "tests/Database/CatalogueGenerator.h"
+#include "tests/Support/GeneratedRun.h"
 #include "tests/Support/SqlTest.h"
 
 // QUILLFERN_CATALOGUE_SEEDS=FIRST:COUNT runs those seeds in place of the few that run by default, and
@@ -92,15 +92,7 @@ protected:
     /// The named columns of a statement's rows, as texts.
     Rows Listed(const std::string& inSql, const std::vector<std::string>& inColumns) {
         const auto cursor = mSql->SqlSelect(String(inSql.c_str()));
-        Rows rows;
-        while (cursor && cursor->NextRecord()) {
-            Row& row = rows.emplace_back();
-            for (const std::string& column : inColumns) {
-                const auto value = ReadFieldContent(*cursor->get_Field(String(column.c_str())));
-                row.push_back(value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
-            }
-        }
-        return rows;
+        return cursor ? FetchColumns(*cursor, inColumns) : Rows();
     }
 
     bool Same(const std::string& inWhat, const Rows& inOurs, const Rows& inMust) {
@@ -669,25 +661,18 @@ protected:
         if (mIsTraced) {
             std::cerr << inSql << "\n";
         }
-        mRecent.push_back(inSql);
-        if (mRecent.size() > 10) {
-            mRecent.pop_front();
-        }
+        mRecent.Add(inSql);
     }
 
     bool Mismatch(const std::string& inWhat) {
-        std::string recent;
-        for (const std::string& sql : mRecent) {
-            recent += "\n  " + sql;
-        }
         ADD_FAILURE() << "seed " << GetParam() << ", step " << mStep << ": " << inWhat
-                      << "\nthe last statements:" << recent;
+                      << "\nthe last statements:" << mRecent.Lines();
         return false;
     }
 
     Generator mGenerator;
     bool mIsTraced;
-    std::deque<std::string> mRecent;
+    RecentStatements mRecent{10};
     std::string mDatabaseName;
     int mStep = 0;
 };

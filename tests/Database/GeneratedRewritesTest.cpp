@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -759,10 +758,7 @@ protected:
         if (std::getenv("QUILLFERN_REWRITE_TRACE")) {
             std::cerr << mStep << ": " << text << '\n';
         }
-        mRecent.push_back(std::move(text));
-        if (mRecent.size() > 8) {
-            mRecent.pop_front();
-        }
+        mRecent.Add(std::move(text));
     }
 
     /// What the reads pick comes from a sequence of its own, so that a seed makes the same changes whatever
@@ -774,7 +770,7 @@ protected:
     /// The RecID that each id was seen at, by table.
     std::map<std::string, std::map<std::int64_t, RecID>> mRecIDs;
     int mStep = 0;
-    std::deque<std::string> mRecent;
+    RecentStatements mRecent{8};
 };
 
 TEST_P(GeneratedRewritesTest, KeepEveryRecordAndIndexOfTheModel) {

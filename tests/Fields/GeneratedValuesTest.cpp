@@ -1,7 +1,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <iostream>
 #include <random>
 #include <set>
@@ -603,10 +602,7 @@ protected:
         if (std::getenv("QUILLFERN_VALUE_TRACE")) {
             std::cerr << mStep << ": " << text << '\n';
         }
-        mRecent.push_back(std::move(text));
-        if (mRecent.size() > 6) {
-            mRecent.pop_front();
-        }
+        mRecent.Add(std::move(text));
     }
 
     /// What the reads pick comes from a sequence of its own, so that a seed makes the same changes whatever
@@ -617,7 +613,7 @@ protected:
     const smart_ptr<EncryptionKey> mKey = MakeRef<EncryptionKey>("a secret", 8);
     std::mt19937 mReadRandom{GetParam()};
     int mStep = 0;
-    std::deque<std::string> mRecent;
+    RecentStatements mRecent{6};
 };
 
 TEST_P(GeneratedValuesTest, KeepEveryValueOfTheModel) {

@@ -1,11 +1,11 @@
 #include <cstdlib>
-#include <deque>
 #include <iostream>
 
 #include "ORK/publ/Quillfern.h"
 #include "ZShared/Errors/ErrorTable.h"
 #include "ZShared/Errors/Exception.h"
 #include "tests/Statements/AlterGenerator.h"
+#include "tests/Support/GeneratedRun.h"
 #include "tests/Support/SqlTest.h"
 
 // QUILLFERN_ALTER_SEEDS=FIRST:COUNT runs those seeds at both scales in place of the few that run by default;
@@ -154,18 +154,13 @@ protected:
     /// named by the engine.
     Rows Listed(const std::string& inShow, const std::vector<std::string>& inColumns, bool inIsIndexes) {
         const auto cursor = mSql->SqlSelect(String(inShow.c_str()));
-        Rows rows;
-        while (cursor && cursor->NextRecord()) {
-            Row& row = rows.emplace_back();
-            for (const std::string& column : inColumns) {
-                const auto value = ReadFieldContent(*cursor->get_Field(String(column.c_str())));
-                row.push_back(value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
-            }
-            if (inIsIndexes && row[0].find(',') == std::string::npos) {
-                row[2].clear();
-            }
-        }
+        Rows rows = cursor ? FetchColumns(*cursor, inColumns) : Rows();
         if (inIsIndexes) {
+            for (Row& row : rows) {
+                if (row[0].find(',') == std::string::npos) {
+                    row[2].clear();
+                }
+            }
             std::sort(rows.begin(), rows.end());
         }
         return rows;
@@ -186,25 +181,18 @@ protected:
         if (mIsTraced) {
             std::cerr << inSql.substr(0, 2000) << "\n";
         }
-        mRecent.push_back(inSql.size() > 600 ? inSql.substr(0, 600) + "..." : inSql);
-        if (mRecent.size() > 8) {
-            mRecent.pop_front();
-        }
+        mRecent.Add(inSql.size() > 600 ? inSql.substr(0, 600) + "..." : inSql);
     }
 
     bool Mismatch(const std::string& inWhat) {
-        std::string recent;
-        for (const std::string& sql : mRecent) {
-            recent += "\n  " + sql;
-        }
         ADD_FAILURE() << "seed " << GetParam().seed << ", step " << mStep << ": " << inWhat
-                      << "\nthe last statements:" << recent;
+                      << "\nthe last statements:" << mRecent.Lines();
         return false;
     }
 
     AlterGenerator mGenerator;
     bool mIsTraced;
-    std::deque<std::string> mRecent;
+    RecentStatements mRecent{8};
     std::string mLastMessage;
     int mStep = 0;
 };

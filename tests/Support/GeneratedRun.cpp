@@ -9,6 +9,21 @@
 
 namespace ork::test {
 
+void RecentStatements::Add(std::string inText) {
+    mTexts.push_back(std::move(inText));
+    if (mTexts.size() > mMost) {
+        mTexts.pop_front();
+    }
+}
+
+std::string RecentStatements::Lines() const {
+    std::string lines;
+    for (const std::string& text : mTexts) {
+        lines += "\n  " + text;
+    }
+    return lines;
+}
+
 std::string DiagnosisFindings(I_Database& inDatabase) {
     String report;
     inDatabase.Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh);
@@ -33,17 +48,14 @@ std::string DiagnosisFindings(I_Database& inDatabase) {
 }
 
 bool ReportMismatch(std::uint32_t inSeed, int inStep, const std::string& inKind, const std::string& inWhat,
-                    const std::vector<std::string>& inSchema, const std::deque<std::string>& inRecent) {
+                    const std::vector<std::string>& inSchema, const RecentStatements& inRecent) {
     std::ostringstream message;
     message << "MISMATCH seed " << inSeed << " step " << inStep << " [" << inKind << "] " << inWhat
             << "\nschema:";
     for (const std::string& statement : inSchema) {
         message << "\n  " << statement;
     }
-    message << "\nlast statements:";
-    for (const std::string& statement : inRecent) {
-        message << "\n  " << statement;
-    }
+    message << "\nlast statements:" << inRecent.Lines();
     ADD_FAILURE() << message.str();
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -27,9 +28,24 @@ bool CompareTables(const std::vector<Table>& inTables, const std::string& inName
 /// table and field; empty where it finds nothing.
 std::string DiagnosisFindings(I_Database& inDatabase);
 
+/// The last statements of a generated run, which the report of a mismatch lists.
+class RecentStatements {
+public:
+    explicit RecentStatements(std::size_t inMost) : mMost(inMost) {}
+
+    /// Keeps inText, and forgets the oldest beyond the most that it keeps.
+    void Add(std::string inText);
+    /// Each statement on a line of its own, indented, the oldest first.
+    std::string Lines() const;
+
+private:
+    std::size_t mMost;
+    std::deque<std::string> mTexts;
+};
+
 /// Fails the test with a mismatch of a generated run: what differs, and the schema and the last statements
 /// that led to it. False, for the comparison to return.
 bool ReportMismatch(std::uint32_t inSeed, int inStep, const std::string& inKind, const std::string& inWhat,
-                    const std::vector<std::string>& inSchema, const std::deque<std::string>& inRecent);
+                    const std::vector<std::string>& inSchema, const RecentStatements& inRecent);
 
 }  // namespace ork::test

@@ -14,6 +14,18 @@ Rows FetchRows(zsql::I_Cursor& ioCursor) {
     return rows;
 }
 
+Rows FetchColumns(zsql::I_Cursor& ioCursor, const std::vector<std::string>& inColumns) {
+    Rows rows;
+    while (ioCursor.NextRecord()) {
+        Row& row = rows.emplace_back();
+        for (const std::string& column : inColumns) {
+            const auto value = ReadFieldContent(*ioCursor.get_Field(String(column.c_str())));
+            row.push_back(value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
+        }
+    }
+    return rows;
+}
+
 smart_ptr<zsql::BindValues> Binds(std::initializer_list<smart_ptr<I_Value>> inValues) {
     return MakeRef<zsql::BindValues>(inValues);
 }

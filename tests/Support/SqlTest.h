@@ -7,6 +7,8 @@ namespace ork::test {
 
 /// The rows from the cursor's next one to its last.
 Rows FetchRows(zsql::I_Cursor& ioCursor);
+/// The same of the columns named, in that order.
+Rows FetchColumns(zsql::I_Cursor& ioCursor, const std::vector<std::string>& inColumns);
 
 smart_ptr<zsql::BindValues> Binds(std::initializer_list<smart_ptr<I_Value>> inValues);
 
