@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -404,6 +405,26 @@ protected:
                Mismatch("contents", "the read by RecID " + std::to_string(recID) + " shows another record");
     }
 
+    /// The ids of the records that a search finds, each row held against its record in the model; none where
+    /// a row differs, which is reported, or the search fails.
+    std::optional<std::set<std::int64_t>> Found(const Generator::Table& inTable, const std::string& inWhere,
+                                                const std::vector<Text>& inBinds) {
+        const auto cursor =
+            Select("SELECT " + Columns(inTable) + " FROM " + inTable.name + " WHERE " + inWhere, inBinds);
+        if (!cursor) {
+            return std::nullopt;
+        }
+        std::set<std::int64_t> found;
+        while (cursor->NextRecord()) {
+            const std::int64_t id = CompareRow(inTable, *cursor, "a search for " + inWhere);
+            if (id == 0) {
+                return std::nullopt;
+            }
+            found.insert(id);
+        }
+        return found;
+    }
+
     /// A search through an index must find every record whose value the collation finds equal to the one
     /// searched, and no other; where ICU's comparison and its sort keys differ, either may hold.
     bool CompareThroughIndex(const Generator::Table& inTable, const std::vector<std::size_t>& inColumns,
@@ -418,18 +439,9 @@ protected:
             where += (where.empty() ? "" : " AND ") + inTable.columns[c].name + " = ?";
             binds.push_back(wanted.texts[c]);
         }
-        const auto cursor =
-            Select("SELECT " + Columns(inTable) + " FROM " + inTable.name + " WHERE " + where, binds);
-        if (!cursor) {
+        const std::optional<std::set<std::int64_t>> found = Found(inTable, where, binds);
+        if (!found) {
             return false;
-        }
-        std::set<std::int64_t> found;
-        while (cursor->NextRecord()) {
-            const std::int64_t id = CompareRow(inTable, *cursor, "a search for " + where);
-            if (id == 0) {
-                return false;
-            }
-            found.insert(id);
         }
         for (const auto& [id, record] : inTable.records) {
             bool isSure = true;
@@ -448,7 +460,7 @@ protected:
                     case RewriteCollator::EEquality::kUnsure: isSure = false; break;
                 }
             }
-            const bool isFound = found.contains(id);
+            const bool isFound = found->contains(id);
             if (isFound != isEqual && (isSure || isSame)) {
                 std::string values;
                 for (const std::size_t c : inColumns) {
@@ -484,23 +496,14 @@ protected:
             return true;
         }
         const std::string where = column.name + " BETWEEN ? AND ?";
-        const auto cursor =
-            Select("SELECT " + Columns(inTable) + " FROM " + inTable.name + " WHERE " + where, {low, high});
-        if (!cursor) {
+        const std::optional<std::set<std::int64_t>> found = Found(inTable, where, {low, high});
+        if (!found) {
             return false;
-        }
-        std::set<std::int64_t> found;
-        while (cursor->NextRecord()) {
-            const std::int64_t id = CompareRow(inTable, *cursor, "a search for " + where);
-            if (id == 0) {
-                return false;
-            }
-            found.insert(id);
         }
         for (const auto& [id, record] : inTable.records) {
             const Text& text = record.texts[inColumn];
             if (!text) {
-                if (found.contains(id)) {
+                if (found->contains(id)) {
                     return Mismatch("index", "a search of " + inTable.name + " for " + where + " finds NULL");
                 }
                 continue;
@@ -511,7 +514,7 @@ protected:
             const bool isSure =
                 fromLow == collator.Compare(*low, *text) && toHigh == collator.Compare(*text, *high);
             const bool isWithin = fromLow <= 0 && toHigh <= 0;
-            if (isSure && isWithin != found.contains(id)) {
+            if (isSure && isWithin != found->contains(id)) {
                 return Mismatch("index", "a search of " + inTable.name + " for " + where + " between " +
                                              Escaped(low) + " and " + Escaped(high) + " under " +
                                              Describe(inTable, column) +
