@@ -14,6 +14,7 @@
 #include "tests/Support/GeneratedRun.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
+#include "tests/Support/UnicodeUnits.h"
 
 // QUILLFERN_REWRITE_SEEDS=FIRST:COUNT runs those seeds in place of the few that run by default, and
 // QUILLFERN_REWRITE_STEPS=N gives each seed that many steps. QUILLFERN_REWRITE_TRACE=1 writes every step to
@@ -36,22 +37,8 @@ int StepsToRun() {
     return steps ? std::atoi(steps) : 150;
 }
 
-/// A text as a C++ literal would write it, so that a failure shows every unit.
 std::string Escaped(const Text& inValue) {
-    if (!inValue) {
-        return "NULL";
-    }
-    std::string text = "'";
-    for (const char16_t unit : inValue->substr(0, 60)) {
-        if (unit >= 0x20 && unit < 0x7F) {
-            text += static_cast<char>(unit);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
-            text += escape;
-        }
-    }
-    return text + (inValue->size() > 60 ? "...' (" + std::to_string(inValue->size()) + " units)" : "'");
+    return inValue ? test::Escaped(*inValue, 60) : "NULL";
 }
 
 smart_ptr<zsql::BindValues> BindsOf(const std::vector<Text>& inBinds) {

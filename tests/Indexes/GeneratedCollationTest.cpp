@@ -2,7 +2,6 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -17,6 +16,7 @@
 #include "tests/Support/IcuCollator.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
+#include "tests/Support/UnicodeUnits.h"
 
 namespace ork::test {
 namespace {
@@ -28,22 +28,8 @@ std::string Utf8(const Value& inValue) {
     return inValue ? String(*inValue).toUtf8() : "NULL";
 }
 
-/// A text as a C++ literal would write it, so that a failure shows every unit.
 std::string Escaped(const Value& inValue) {
-    if (!inValue) {
-        return "NULL";
-    }
-    std::string text = "'";
-    for (const char16_t unit : *inValue) {
-        if (unit >= 0x20 && unit < 0x7F) {
-            text += static_cast<char>(unit);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
-            text += escape;
-        }
-    }
-    return text + "'";
+    return inValue ? test::Escaped(*inValue) : "NULL";
 }
 
 Value FromRow(const std::string& inText) {

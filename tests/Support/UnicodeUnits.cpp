@@ -1,5 +1,7 @@
 #include "tests/Support/UnicodeUnits.h"
 
+#include <cstdio>
+
 namespace ork::test {
 
 std::u16string Utf16Of(std::string_view inUtf8) {
@@ -49,6 +51,20 @@ std::string Utf8Of(std::u16string_view inUnits) {
         }
     }
     return text;
+}
+
+std::string Escaped(std::u16string_view inUnits, std::size_t inMost) {
+    std::string text = "'";
+    for (const char16_t unit : inUnits.substr(0, inMost)) {
+        if (unit >= 0x20 && unit < 0x7F) {
+            text += static_cast<char>(unit);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+            text += escape;
+        }
+    }
+    return text + (inUnits.size() > inMost ? "...' (" + std::to_string(inUnits.size()) + " units)" : "'");
 }
 
 }  // namespace ork::test

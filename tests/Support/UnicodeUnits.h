@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,9 @@ std::u16string Utf16Of(std::string_view inUtf8);
 /// The UTF-8 text of UTF-16 units. A unit of a surrogate pair cut from its partner reads as U+FFFD, as the
 /// rows of a result show it.
 std::string Utf8Of(std::u16string_view inUnits);
+
+/// A text as a C++ literal would write it, quoted, so that a failure shows every unit: printable ASCII as
+/// it is and any other unit as \uXXXX. Of a longer text only the first inMost units, and its length.
+std::string Escaped(std::u16string_view inUnits, std::size_t inMost = std::u16string_view::npos);
 
 }  // namespace ork::test
