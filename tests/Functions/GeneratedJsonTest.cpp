@@ -1463,6 +1463,25 @@ protected:
     /// ARRAY columns, read by index, whole, through the functions and in WHERE, ORDER BY and GROUP BY. A
     /// stored array holds the column's count of items: those given, then NULLs, and no more (open in the
     /// guide: a longer array is cut, as a text is).
+    /// An ARRAY literal of one to inMost items that inDraw makes and inLiteral writes, or NULL one time in
+    /// six; outItems takes the items, padded with NULLs to the inSize that the column stores.
+    template <class Item, class Draw, class Literal>
+    std::u16string Array(std::optional<std::vector<std::optional<Item>>>& outItems, std::uint32_t inMost,
+                         std::size_t inSize, Draw&& inDraw, Literal&& inLiteral) {
+        if (mDraw.OneIn(6)) {
+            return u"NULL";
+        }
+        outItems.emplace();
+        std::u16string literal = u"ARRAY[";
+        for (std::size_t at = 0, count = 1 + mDraw.Below(inMost); at < count; ++at) {
+            const auto item = inDraw();
+            literal += (at ? u", " : u"") + inLiteral(item);
+            outItems->push_back(item);
+        }
+        outItems->resize(inSize);
+        return literal + u"]";
+    }
+
     void QueryArrayColumns() {
         Execute("CREATE TABLE arr (k INTEGER, l LLONG ARRAY[3], u ULLONG ARRAY[2], t TEXT ARRAY[2])");
         struct Stored {
@@ -1475,43 +1494,18 @@ protected:
         std::vector<Stored> stored(20);
         for (std::size_t k = 0; k < stored.size(); ++k) {
             Stored& row = stored[k];
-            std::u16string l = u"NULL";
-            std::u16string u = u"NULL";
-            std::u16string t = u"NULL";
-            if (!mDraw.OneIn(6)) {
-                row.l.emplace();
-                l = u"ARRAY[";
-                for (std::size_t at = 0, count = 1 + mDraw.Below(4); at < count; ++at) {
-                    const auto item =
-                        mDraw.OneIn(5) ? std::optional<std::int64_t>() : mDraw.Pick(EdgeIntegers());
-                    l += (at ? u", " : u"") + (item ? IntegerLiteral(*item) : u"NULL");
-                    row.l->push_back(item);
-                }
-                l += u"]";
-                row.l->resize(3);
-            }
-            if (!mDraw.OneIn(6)) {
-                row.u.emplace();
-                u = u"ARRAY[";
-                for (std::size_t at = 0, count = 1 + mDraw.Below(2); at < count; ++at) {
-                    const std::u16string item = mDraw.Pick(unsignedNumbers);
-                    u += (at ? u", " : u"") + item;
-                    row.u->push_back(item);
-                }
-                u += u"]";
-                row.u->resize(2);
-            }
-            if (!mDraw.OneIn(6)) {
-                row.t.emplace();
-                t = u"ARRAY[";
-                for (std::size_t at = 0, count = 1 + mDraw.Below(2); at < count; ++at) {
-                    const auto item = mDraw.OneIn(5) ? Text() : Text(mDraw.Text(3));
-                    t += (at ? u", " : u"") + (item ? Quoted(*item) : u"NULL");
-                    row.t->push_back(item);
-                }
-                t += u"]";
-                row.t->resize(2);
-            }
+            const std::u16string l = Array(
+                row.l, 4, 3,
+                [&] { return mDraw.OneIn(5) ? std::optional<std::int64_t>() : mDraw.Pick(EdgeIntegers()); },
+                [](const std::optional<std::int64_t>& inItem) {
+                    return inItem ? IntegerLiteral(*inItem) : std::u16string(u"NULL");
+                });
+            const std::u16string u = Array(
+                row.u, 2, 2, [&] { return std::u16string(mDraw.Pick(unsignedNumbers)); },
+                [](const std::u16string& inItem) { return inItem; });
+            const std::u16string t = Array(
+                row.t, 2, 2, [&] { return mDraw.OneIn(5) ? Text() : Text(mDraw.Text(3)); },
+                [](const Text& inItem) { return inItem ? Quoted(*inItem) : std::u16string(u"NULL"); });
             Execute(String(u"INSERT INTO arr VALUES (" + Utf16Of(std::to_string(k)) + u", " + l + u", " + u +
                            u", " + t + u")"));
         }
