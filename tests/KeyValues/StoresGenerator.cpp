@@ -602,6 +602,13 @@ std::string StoresGenerator::KeySql(const std::u16string& inText, zsql::BindValu
     return Utf8(quoted + u"'");
 }
 
+std::string StoresGenerator::NullKey(zsql::BindValues& ioBinds) {
+    const auto null = CreateValue(EValueType::kString);
+    null->put_IsNull(true);
+    ioBinds.AddItem(null);
+    return "?";
+}
+
 // Values
 
 StoresGenerator::Value StoresGenerator::DrawValue(std::string& outSql, zsql::BindValues& ioBinds) {
@@ -897,10 +904,7 @@ void StoresGenerator::Write() {
         Pair& pair = pairs[index];
         std::string keySql;
         if (Chance(3)) {
-            const auto null = CreateValue(EValueType::kString);
-            null->put_IsNull(true);
-            binds->AddItem(null);
-            keySql = "?";
+            keySql = NullKey(*binds);
         } else if (store.kind == EKind::kPlain && Chance(2)) {
             binds->AddItem(CreateValueLLong(5));
             keySql = "?";
@@ -1040,10 +1044,7 @@ void StoresGenerator::Get() {
         const std::size_t count = 1 + Draw(4);
         for (std::size_t index = 0; index < count; ++index) {
             if (Chance(4)) {
-                sql += std::string(index == 0 ? "" : ", ") + "?";
-                const auto null = CreateValue(EValueType::kString);
-                null->put_IsNull(true);
-                binds->AddItem(null);
+                sql += (index == 0 ? "" : ", ") + NullKey(*binds);
                 continue;
             }
             const std::u16string text = DrawKeyText(store, true);
@@ -1064,12 +1065,7 @@ void StoresGenerator::Get() {
     } else if (form < 80) {
         const bool isNull = Chance(4);
         const std::u16string mask = DrawMask(store);
-        sql += "LIKE (" + (isNull ? "?" : KeySql(mask, *binds)) + ")";
-        if (isNull) {
-            const auto null = CreateValue(EValueType::kString);
-            null->put_IsNull(true);
-            binds->AddItem(null);
-        }
+        sql += "LIKE (" + (isNull ? NullKey(*binds) : KeySql(mask, *binds)) + ")";
         if (expected == 0 && store.kind == EKind::kPlain) {
             expected = ERR_FEATURE_NOT_SUPPORTED;
         } else if (expected == 0 && !isNull) {
@@ -1090,11 +1086,8 @@ void StoresGenerator::Get() {
         PatternModel pattern;
         const bool isNull = Chance(4);
         const std::u16string text = DrawPattern(store, pattern);
-        sql += "RLIKE (" + (isNull ? "?" : KeySql(text, *binds)) + ")";
+        sql += "RLIKE (" + (isNull ? NullKey(*binds) : KeySql(text, *binds)) + ")";
         if (isNull) {
-            const auto null = CreateValue(EValueType::kString);
-            null->put_IsNull(true);
-            binds->AddItem(null);
             pattern.isInvalid = true;
         }
         for (const auto& [key, value] : store.pairs) {
@@ -1126,10 +1119,7 @@ void StoresGenerator::Delete() {
         for (std::size_t index = 0; index < count; ++index) {
             std::optional<std::u16string> text;
             if (Chance(4)) {
-                sql += std::string(index == 0 ? "" : ", ") + "?";
-                const auto null = CreateValue(EValueType::kString);
-                null->put_IsNull(true);
-                binds->AddItem(null);
+                sql += (index == 0 ? "" : ", ") + NullKey(*binds);
             } else {
                 text = DrawKeyText(store, true);
                 sql += (index == 0 ? "" : ", ") + KeySql(*text, *binds);
@@ -1158,12 +1148,7 @@ void StoresGenerator::Delete() {
     } else if (form < 80) {
         const std::u16string mask = DrawMask(store);
         const bool isNull = Chance(4);
-        sql += "LIKE (" + (isNull ? "?" : KeySql(mask, *binds)) + ")";
-        if (isNull) {
-            const auto null = CreateValue(EValueType::kString);
-            null->put_IsNull(true);
-            binds->AddItem(null);
-        }
+        sql += "LIKE (" + (isNull ? NullKey(*binds) : KeySql(mask, *binds)) + ")";
         if (expected == 0 && store.kind == EKind::kPlain) {
             expected = ERR_FEATURE_NOT_SUPPORTED;
         } else if (expected == 0 && !isNull) {

@@ -139,6 +139,8 @@ private:
     std::u16string KeyText(const Store& inStore, const Key& inKey) const;
     /// The SQL for a key or pattern: a literal, or a marker whose value goes to the binds.
     std::string KeySql(const std::u16string& inText, zsql::BindValues& ioBinds);
+    /// A key bound to NULL: the ? that takes it, its bind added to ioBinds.
+    static std::string NullKey(zsql::BindValues& ioBinds);
 
     // Values
     Value DrawValue(std::string& outSql, zsql::BindValues& ioBinds);
