@@ -569,11 +569,7 @@ protected:
             }
             mRecords.push_back(record);
         }
-        if (Run(sql, fails)) {
-            LearnRecIds();
-        } else {
-            mIsLost = true;
-        }
+        RunInsert(sql, fails);
     }
 
     /// A prepared INSERT with bind values, kept from one step to the next until a reopen, run on a batch of
@@ -694,11 +690,7 @@ protected:
             }
             mRecords.push_back(record);
         }
-        if (Run(sql, fails)) {
-            LearnRecIds();
-        } else {
-            mIsLost = true;
-        }
+        RunInsert(sql, fails);
     }
 
     /// Records in the order of their RecIDs, which a multi-record UPDATE or DELETE follows.
@@ -982,6 +974,16 @@ protected:
             String report;
             mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh);
             ADD_FAILURE() << "the diagnosis finds faults " << inWhen << ":\n" << report.toUtf8();
+            mIsLost = true;
+        }
+    }
+
+    /// Runs an INSERT and reads back the RecIDs of the records that it made; where the engine does not do
+    /// as the model says, the model is lost.
+    void RunInsert(const std::string& inSql, bool inFails) {
+        if (Run(inSql, inFails)) {
+            LearnRecIds();
+        } else {
             mIsLost = true;
         }
     }
