@@ -6,6 +6,8 @@
 #include <limits>
 #include <numeric>
 
+#include "tests/Support/UnicodeUnits.h"
+
 // The model keeps what the dialect says a column keeps: a NOT NULL column stores zero or the empty text for
 // NULL, a text too long for its column is cut after as many UTF-16 units as it takes (one fewer where the cut
 // would part the halves of a character), and so are bytes; a real number has one zero, so that equal numbers
@@ -74,20 +76,8 @@ bool ToUtf8(const std::u16string& inText, string& outText) {
         }
         if (code == '\'') {
             outText += "''";
-        } else if (code < 0x80) {
-            outText += static_cast<char>(code);
-        } else if (code < 0x800) {
-            outText += static_cast<char>(0xC0 | (code >> 6));
-            outText += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            outText += static_cast<char>(0xE0 | (code >> 12));
-            outText += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            outText += static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            outText += static_cast<char>(0xF0 | (code >> 18));
-            outText += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            outText += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            outText += static_cast<char>(0x80 | (code & 0x3F));
+            AppendUtf8(outText, code);
         }
     }
     return true;

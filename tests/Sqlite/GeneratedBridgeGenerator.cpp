@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "tests/Support/UnicodeUnits.h"
+
 namespace ork::test::bridge {
 namespace {
 
@@ -12,24 +14,6 @@ constexpr int kNull = 5;
 constexpr int kInteger = 1;
 constexpr int kFloat = 2;
 constexpr int kText = 3;
-
-void AppendUtf8(char32_t inCharacter, std::string& ioText) {
-    if (inCharacter < 0x80) {
-        ioText += static_cast<char>(inCharacter);
-    } else if (inCharacter < 0x800) {
-        ioText += static_cast<char>(0xC0 | (inCharacter >> 6));
-        ioText += static_cast<char>(0x80 | (inCharacter & 0x3F));
-    } else if (inCharacter < 0x10000) {
-        ioText += static_cast<char>(0xE0 | (inCharacter >> 12));
-        ioText += static_cast<char>(0x80 | ((inCharacter >> 6) & 0x3F));
-        ioText += static_cast<char>(0x80 | (inCharacter & 0x3F));
-    } else {
-        ioText += static_cast<char>(0xF0 | (inCharacter >> 18));
-        ioText += static_cast<char>(0x80 | ((inCharacter >> 12) & 0x3F));
-        ioText += static_cast<char>(0x80 | ((inCharacter >> 6) & 0x3F));
-        ioText += static_cast<char>(0x80 | (inCharacter & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -57,7 +41,7 @@ std::string ToUtf8(std::u16string_view inText) {
         if (character >= 0xD800 && character < 0xDC00 && position + 1 < inText.size()) {
             character = 0x10000 + ((character - 0xD800) << 10) + (inText[++position] - 0xDC00);
         }
-        AppendUtf8(character, text);
+        AppendUtf8(text, character);
     }
     return text;
 }

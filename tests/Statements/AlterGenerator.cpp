@@ -1,5 +1,6 @@
 #include "tests/Statements/AlterGenerator.h"
 #include "tests/Support/Seeds.h"
+#include "tests/Support/UnicodeUnits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -141,21 +142,7 @@ std::string Utf8(const std::u16string& inUnits) {
         if (code >= 0xD800 && code < 0xDC00 && at + 1 < inUnits.size()) {
             code = 0x10000 + ((code - 0xD800) << 10) + (inUnits[++at] - 0xDC00);
         }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | (code >> 12));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (code >> 18));
-            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        AppendUtf8(text, code);
     }
     return text;
 }

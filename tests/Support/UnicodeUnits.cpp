@@ -24,6 +24,24 @@ std::u16string Utf16Of(std::string_view inUtf8) {
     return units;
 }
 
+void AppendUtf8(std::string& ioText, char32_t inCode) {
+    if (inCode < 0x80) {
+        ioText += static_cast<char>(inCode);
+    } else if (inCode < 0x800) {
+        ioText += static_cast<char>(0xC0 | inCode >> 6);
+        ioText += static_cast<char>(0x80 | (inCode & 0x3F));
+    } else if (inCode < 0x10000) {
+        ioText += static_cast<char>(0xE0 | inCode >> 12);
+        ioText += static_cast<char>(0x80 | (inCode >> 6 & 0x3F));
+        ioText += static_cast<char>(0x80 | (inCode & 0x3F));
+    } else {
+        ioText += static_cast<char>(0xF0 | inCode >> 18);
+        ioText += static_cast<char>(0x80 | (inCode >> 12 & 0x3F));
+        ioText += static_cast<char>(0x80 | (inCode >> 6 & 0x3F));
+        ioText += static_cast<char>(0x80 | (inCode & 0x3F));
+    }
+}
+
 std::string Utf8Of(std::u16string_view inUnits) {
     std::string text;
     for (std::size_t at = 0; at < inUnits.size(); ++at) {
@@ -34,21 +52,7 @@ std::string Utf8Of(std::u16string_view inUnits) {
         } else if (code >= 0xD800 && code < 0xE000) {
             code = 0xFFFD;
         }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | code >> 6);
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | code >> 12);
-            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | code >> 18);
-            text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        AppendUtf8(text, code);
     }
     return text;
 }
