@@ -187,7 +187,7 @@ Statement CatalogueGenerator::Refusal(Statement inStatement, std::set<std::strin
 
 template <class Object>
 Statement CatalogueGenerator::DropNamed(std::vector<Object> Model::*inObjects, const char* inKind,
-                                        Maker inOtherwise) {
+                                        Maker inOtherwise, const Forget& inForget) {
     const std::vector<Object>& objects = mModel.*inObjects;
     if (objects.empty()) {
         return (this->*inOtherwise)();
@@ -196,6 +196,9 @@ Statement CatalogueGenerator::DropNamed(std::vector<Object> Model::*inObjects, c
     const std::string name = objects[Draw(objects.size())].name;
     statement.sql = std::string("DROP ") + inKind + " " + name;
     EraseNamed(statement.after.*inObjects, name);
+    if (inForget) {
+        inForget(statement, name);
+    }
     return statement;
 }
 
@@ -295,19 +298,16 @@ Statement CatalogueGenerator::CreateTable() {
 }
 
 Statement CatalogueGenerator::DropTable() {
-    Statement statement{.after = mModel};
-    if (mModel.tables.empty()) {
-        return CreateTable();
-    }
-    const std::string name = mModel.tables[Draw(mModel.tables.size())].name;
-    statement.sql = "DROP TABLE " + name;
-    if (std::any_of(mModel.views.begin(), mModel.views.end(),
-                    [&](const View& v) { return v.table == name; })) {
-        // A view that reads the table may keep it, as long as its query still prepares.
-        statement.errors = {"ERR_TABLE_IN_USE", "?"};
-    }
-    ForgetTable(statement.after, name);
-    return statement;
+    return DropNamed(&Model::tables, "TABLE", &CatalogueGenerator::CreateTable,
+                     [&](Statement& ioStatement, const std::string& inName) {
+                         if (std::any_of(mModel.views.begin(), mModel.views.end(),
+                                         [&](const View& v) { return v.table == inName; })) {
+                             // A view that reads the table may keep it, as long as its query still
+                             // prepares.
+                             ioStatement.errors = {"ERR_TABLE_IN_USE", "?"};
+                         }
+                         ForgetTable(ioStatement.after, inName);
+                     });
 }
 
 Statement CatalogueGenerator::RenameTable() {
@@ -608,17 +608,12 @@ Statement CatalogueGenerator::CreateLink() {
 }
 
 Statement CatalogueGenerator::DropLink() {
-    Statement statement{.after = mModel};
-    if (mModel.links.empty()) {
-        return CreateLink();
-    }
-    const std::string name = mModel.links[Draw(mModel.links.size())].name;
-    statement.sql = "DROP LINK " + name;
-    EraseNamed(statement.after.links, name);
-    std::erase_if(statement.after.stores, [&](const Store& inStore) {
-        return inStore.kind == EStore::kForLink && inStore.owner == name;
-    });
-    return statement;
+    return DropNamed(&Model::links, "LINK", &CatalogueGenerator::CreateLink,
+                     [](Statement& ioStatement, const std::string& inName) {
+                         std::erase_if(ioStatement.after.stores, [&](const Store& inStore) {
+                             return inStore.kind == EStore::kForLink && inStore.owner == inName;
+                         });
+                     });
 }
 
 Statement CatalogueGenerator::RenameLink() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -209,9 +210,12 @@ private:
 
     /// The statement as a refused one: it must fail with one of inErrors, and leaves the model as it was.
     Statement Refusal(Statement inStatement, std::set<std::string> inErrors) const;
+    /// What else a drop takes from the model, and the errors it may fail with, given the name dropped.
+    using Forget = std::function<void(Statement& ioStatement, const std::string& inName)>;
     /// DROP inKind of one of the model's objects of that list, or inOtherwise where the list is empty.
     template <class Object>
-    Statement DropNamed(std::vector<Object> Model::*inObjects, const char* inKind, Maker inOtherwise);
+    Statement DropNamed(std::vector<Object> Model::*inObjects, const char* inKind, Maker inOtherwise,
+                        const Forget& inForget = nullptr);
 
     Column MakeColumn(Table& ioTable, bool inMayBeKey, bool inIsAdded);
     std::string NewName(const char* inPrefix);
