@@ -645,6 +645,16 @@ std::string LinksGenerator::Spelled(const Link& inLink, const std::string& inVer
     return inVerb + " " + both + " USING " + inLink.name + inLenience;
 }
 
+std::string LinksGenerator::Spelled(const Link& inLink, const std::string& inVerb,
+                                    const std::vector<RecID>& inLefts, const std::string& inWith,
+                                    const std::vector<RecID>& inRights, bool inMayUseLast,
+                                    const std::string& inLenience) {
+    bool isQuery = false;
+    const std::string leftList = RecordList(inLink.left, inLefts, inMayUseLast, isQuery);
+    const std::string rightList = RecordList(inLink.right, inRights, inMayUseLast, isQuery);
+    return Spelled(inLink, inVerb, leftList, inWith, rightList, inLenience);
+}
+
 LinksGenerator::Step LinksGenerator::LinkPairs() {
     const int k = PickLink();
     if (k < 0) {
@@ -671,11 +681,8 @@ LinksGenerator::Step LinksGenerator::LinkPairs() {
         return linked;
     });
 
-    bool isQuery = false;
-    const std::string leftList = RecordList(link.left, lefts, true, isQuery);
-    const std::string rightList = RecordList(link.right, rights, true, isQuery);
     step.sql =
-        Spelled(link, "LINK RECORDS", leftList, "WITH RECORDS", rightList, isLenient ? " IF NOT EXISTS" : "");
+        Spelled(link, "LINK RECORDS", lefts, "WITH RECORDS", rights, true, isLenient ? " IF NOT EXISTS" : "");
     return step;
 }
 
@@ -755,11 +762,8 @@ LinksGenerator::Step LinksGenerator::UnlinkPairs() {
         }
         return unlinked;
     });
-    bool isQuery = false;
-    const std::string leftList = RecordList(link.left, lefts, false, isQuery);
-    const std::string rightList = RecordList(link.right, rights, false, isQuery);
     step.sql =
-        Spelled(link, "UNLINK RECORDS", leftList, "FROM RECORDS", rightList, isLenient ? " IF EXISTS" : "");
+        Spelled(link, "UNLINK RECORDS", lefts, "FROM RECORDS", rights, false, isLenient ? " IF EXISTS" : "");
     return step;
 }
 
@@ -798,10 +802,7 @@ LinksGenerator::Step LinksGenerator::UnlinkEach() {
         }
         return unlinked;
     });
-    bool isQuery = false;
-    const std::string leftList = RecordList(link.left, lefts, false, isQuery);
-    const std::string rightList = RecordList(link.right, rights, false, isQuery);
-    step.sql = Spelled(link, "UNLINK RECORDS", leftList, "FROM EACH RECORD", rightList,
+    step.sql = Spelled(link, "UNLINK RECORDS", lefts, "FROM EACH RECORD", rights, false,
                        isLenient ? " IF EXISTS" : "");
     return step;
 }

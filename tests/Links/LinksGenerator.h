@@ -189,6 +189,10 @@ private:
     std::string Spelled(const Link& inLink, const std::string& inVerb, const std::string& inLeftList,
                         const std::string& inWith, const std::string& inRightList,
                         const std::string& inLenience);
+    /// The same of two lists of records, each written as RecordList writes it.
+    std::string Spelled(const Link& inLink, const std::string& inVerb, const std::vector<RecID>& inLefts,
+                        const std::string& inWith, const std::vector<RecID>& inRights, bool inMayUseLast,
+                        const std::string& inLenience);
 
     std::mt19937 mRandom;
     QueryFunction mQuery;
