@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/Support/WideText.h"
+
 namespace ork::test {
 
 /// A number of any integer column and of any literal beside it: wide enough for every sum of two of them.
 using Wide = __int128;
-
-std::string WideText(Wide inNumber);
 
 /// An integer type of the dialect, with the range that a column of it holds.
 struct IntegerType {

@@ -15,6 +15,7 @@
 #include "ZShared/Values/ValueConversion.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/Seeds.h"
+#include "tests/Support/WideText.h"
 
 namespace ork::test {
 namespace {
@@ -49,19 +50,6 @@ const PartType& TypeOf(EPart inPart) {
 
 bool IsNumber(EPart inPart) {
     return inPart != EPart::kVarChar && inPart != EPart::kVarBinary;
-}
-
-std::string Decimal(__int128 inNumber) {
-    if (inNumber == 0) {
-        return "0";
-    }
-    const bool isNegative = inNumber < 0;
-    unsigned __int128 magnitude = isNegative ? -static_cast<unsigned __int128>(inNumber) : inNumber;
-    std::string digits;
-    for (; magnitude != 0; magnitude /= 10) {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-    }
-    return isNegative ? "-" + digits : digits;
 }
 
 std::u16string U16(std::string_view inAscii) {
@@ -395,7 +383,7 @@ std::u16string StoresGenerator::DrawPiece(EPart inPart) {
     } else {
         number = std::clamp<__int128>(static_cast<int>(Draw(9)) - 3, type.least, type.greatest);
     }
-    std::u16string text = U16(Decimal(number));
+    std::u16string text = U16(WideText(number));
     if (Chance(5) && number >= 0) {
         text = u"00" + text;
     }
@@ -416,7 +404,7 @@ std::u16string StoresGenerator::DrawKeyText(const Store& inStore, bool inWithRec
         for (std::size_t part = skipped; part < inStore.parts.size(); ++part) {
             const Part& value = pair->first[part];
             const EPart type = inStore.parts[part];
-            const std::u16string piece = IsNumber(type) ? U16(Decimal(value.number))
+            const std::u16string piece = IsNumber(type) ? U16(WideText(value.number))
                                          : type == EPart::kVarChar
                                              ? value.text
                                              : std::u16string(String(value.bytes).view());
@@ -503,7 +491,7 @@ std::u16string StoresGenerator::KeyText(const Store& inStore, const Key& inKey) 
     for (std::size_t part = 0; part < inKey.size(); ++part) {
         text += part == 0 ? std::u16string() : Delimiter();
         if (IsNumber(inStore.parts[part])) {
-            text += U16(Decimal(inKey[part].number));
+            text += U16(WideText(inKey[part].number));
         } else if (inStore.parts[part] == EPart::kVarChar) {
             text += inKey[part].text;
         } else {
