@@ -506,6 +506,13 @@ TEST_F(CloneTest, TheSetPropertyClauseWinsOverTheSourcesSettings) {
     EXPECT_EQ(FetchRows(*copy->SqlSelect("GET PROPERTY KeyDelimiter OF DATABASE")), (Rows{{"|"}}));
     EXPECT_EQ(Answers(*copy), Answers(*mSql));
     EXPECT_EQ(Query("GET PROPERTY KeyDelimiter OF DATABASE"), (Rows{{":"}}));
+    // A stored property too, which the copy holds once, with the clause's value.
+    Execute("SET PROPERTY note, kept OF DATABASE TO 'source', 'both'");
+    Execute("CLONE DATABASE STRUCTURE TO '" + mFolder.PathOf("noted.zdb") +
+            "' WITH SET PROPERTY Note OF DATABASE TO 'copy'");
+    const auto noted = OpenCopy("noted.zdb");
+    EXPECT_EQ(FetchRows(*noted->SqlSelect("GET PROPERTY note, kept, PropertyCount OF DATABASE")),
+              (Rows{{"copy", "both", "2"}}));
     EXPECT_ERROR(ERR_COMMAND_NOT_ALLOWED, Execute("CLONE DATABASE TO '" + mFolder.PathOf("other.zdb") +
                                                   "' WITH SET PROPERTY WarningMode TO 1"));
     EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("other.zdb")));

@@ -54,7 +54,8 @@ std::vector<I_TableEx*> CollectClonedTables(const I_DatabaseEx& inSource) {
     return tables;
 }
 
-/// The custom properties that an object keeps in the schema, stored with the copy.
+/// The custom properties that an object keeps in the schema, stored with the copy. One that the copy has
+/// already, as a new database has those that WITH SET PROPERTY gave it, keeps its value.
 void CloneStoredProperties(I_Unknown& inSource, I_Unknown& ioTarget) {
     auto* source = QueryAs<I_SchemaStorable>(&inSource);
     auto* target = QueryAs<I_SchemaStorable>(&ioTarget);
@@ -62,6 +63,9 @@ void CloneStoredProperties(I_Unknown& inSource, I_Unknown& ioTarget) {
         return;
     }
     for (const smart_ptr<I_Property>& property : source->get_StoredProperties()) {
+        if (target->get_StoredProperties().get_Property(property->get_Name())) {
+            continue;
+        }
         const smart_ptr<I_Property> copy = MakeStoredProperty(property->get_Name());
         copy->put_String(property->get_String());
         target->get_StoredProperties().Add(copy);
