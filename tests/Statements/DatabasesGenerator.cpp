@@ -80,11 +80,17 @@ void DatabasesGenerator::Forget(ModelDatabase& ioDatabase) const {
 
 void DatabasesGenerator::Copy(const ModelDatabase& inSource, ModelDatabase& outTarget) const {
     outTarget = inSource;
-    outTarget.mTemporaries.clear();
+    DropTemporaries(outTarget);
     outTarget.mOnDisk = true;
     outTarget.mOpen = false;
     outTarget.mDateSeparator = mDefaultDateSeparator;
     outTarget.mInUse.clear();
+}
+
+void DatabasesGenerator::DropTemporaries(ModelDatabase& ioDatabase) {
+    ioDatabase.mTemporaries.clear();
+    std::erase_if(ioDatabase.mSequences, [](const auto& inSequence) { return inSequence.second.mTemporary; });
+    std::erase_if(ioDatabase.mStores, [](const auto& inStore) { return inStore.second.mTemporary; });
 }
 
 DatabasesStep DatabasesGenerator::Next() {
@@ -102,7 +108,7 @@ DatabasesStep DatabasesGenerator::Next() {
         } else {
             ModelDatabase& database = mDatabases[step.mDatabase];
             database.mOpen = false;
-            database.mTemporaries.clear();
+            DropTemporaries(database);
             database.mDateSeparator = mDefaultDateSeparator;
             database.mInUse.clear();
         }
@@ -280,12 +286,13 @@ void DatabasesGenerator::AddStatement(DatabasesStep& ioStep, std::string& ioCurr
         const bool taken = Has(ioDatabase.mSequences, sequence);
         const std::int64_t start = 1 + static_cast<std::int64_t>(mRandom() % 20);
         const std::int64_t increment = 1 + static_cast<std::int64_t>(mRandom() % 3);
+        const bool temporary = Chance(30);
         Apply(ioStep,
-              "CREATE SEQUENCE " + sequence + " INCREMENT BY " + std::to_string(increment) + " START WITH " +
-                  std::to_string(start),
+              std::string("CREATE ") + (temporary ? "TEMPORARY " : "") + "SEQUENCE " + sequence +
+                  " INCREMENT BY " + std::to_string(increment) + " START WITH " + std::to_string(start),
               taken ? ERR_SEQUENCE_NAME_NOT_UNIQUE : ERR_OK);
         if (runs && !taken) {
-            ioDatabase.mSequences[sequence] = {increment, start};
+            ioDatabase.mSequences[sequence] = {increment, start, temporary};
         }
         return;
     }
@@ -342,6 +349,10 @@ void DatabasesGenerator::AddStatement(DatabasesStep& ioStep, std::string& ioCurr
         }
         return;
     }
+    if (kind < 74) {
+        AddStoreStatement(ioStep, ioDatabase);
+        return;
+    }
     if (kind < 78) {
         const std::string& channel = Pick(kChannels);
         const int which = static_cast<int>(mRandom() % 3);
@@ -389,6 +400,48 @@ void DatabasesGenerator::AddStatement(DatabasesStep& ioStep, std::string& ioCurr
     }
     const std::string sql = Clone(ioStep, ioDatabase);
     Apply(ioStep, sql, ioStep.mError);
+}
+
+void DatabasesGenerator::AddStoreStatement(DatabasesStep& ioStep, ModelDatabase& ioDatabase) {
+    const bool runs = !mFailed;
+    static const std::vector<std::string> kStores = {"kv1", "kv2", "kvt"};
+    const std::string& name = Pick(kStores);
+    const auto store = ioDatabase.mStores.find(name);
+    if (store == ioDatabase.mStores.end() || Chance(10)) {
+        // kv2 is keyed by a number and a text, kvt is temporary.
+        const bool taken = store != ioDatabase.mStores.end();
+        const std::string sql = name == "kv2"   ? "CREATE KEYVALUE kv2 WITH KEY (LONG, VARCHAR)"
+                                : name == "kvt" ? "CREATE TEMPORARY KEYVALUE kvt"
+                                                : "CREATE KEYVALUE kv1";
+        Apply(ioStep, sql, taken ? ERR_KEYVALUE_NAME_NOT_UNIQUE : ERR_OK);
+        if (runs && !taken) {
+            ioDatabase.mStores[name] = {name == "kv2", name == "kvt", {}};
+        }
+        return;
+    }
+    ModelDatabase::Store& pairs = store->second;
+    const std::int64_t number = pairs.mStructured ? static_cast<std::int64_t>(mRandom() % 4) : 0;
+    const std::string text = std::string(1, static_cast<char>('a' + mRandom() % 3));
+    const std::string key =
+        pairs.mStructured ? std::to_string(number) + ioDatabase.mKeyDelimiter + text : text;
+    const int which = static_cast<int>(mRandom() % 10);
+    if (which < 6) {
+        const std::int64_t value = std::stoll(Value());
+        Apply(ioStep, "KEYVALUE " + name + " UPSERT ('" + key + "' : " + std::to_string(value) + ")", ERR_OK);
+        if (runs) {
+            pairs.mPairs[{number, text}] = value;
+        }
+    } else if (which < 9) {
+        Apply(ioStep, "KEYVALUE " + name + " DELETE ('" + key + "')", ERR_OK);
+        if (runs) {
+            pairs.mPairs.erase({number, text});
+        }
+    } else {
+        Apply(ioStep, "DROP KEYVALUE " + name, ERR_OK);
+        if (runs) {
+            ioDatabase.mStores.erase(name);
+        }
+    }
 }
 
 bool DatabasesGenerator::RefusesName(DatabasesStep& ioStep, bool inBad) {
@@ -499,6 +552,9 @@ std::string DatabasesGenerator::Clone(DatabasesStep& ioStep, const ModelDatabase
     if (structure) {
         for (auto& [name, rows] : copy.mTables) {
             rows.clear();
+        }
+        for (auto& [name, store] : copy.mStores) {
+            store.mPairs.clear();
         }
     }
     if (!note.empty()) {

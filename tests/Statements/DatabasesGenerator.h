@@ -18,6 +18,14 @@ struct ModelDatabase {
         std::int64_t mIncrement = 1;
         /// What NEXTVAL gives next, which SHOW SEQUENCES lists as the current value.
         std::int64_t mNext = 1;
+        bool mTemporary = false;
+    };
+    /// A key-value store: a plain one keyed by texts, or one keyed by a number and a text, which SQL writes
+    /// with the database's key delimiter between them.
+    struct Store {
+        bool mStructured = false;
+        bool mTemporary = false;
+        std::map<std::pair<std::int64_t, std::string>, std::int64_t> mPairs;
     };
 
     /// Whether its main file exists, and whether the process has it open.
@@ -30,6 +38,7 @@ struct ModelDatabase {
     /// Each view reads the n of t1 greater than its bound.
     std::map<std::string, std::int64_t> mViews;
     std::map<std::string, Sequence> mSequences;
+    std::map<std::string, Store> mStores;
     /// A stored property of the database, kept in its schema; GET PROPERTY reads one that was never set as
     /// an empty text, as for any other object.
     std::string mNote;
@@ -89,6 +98,9 @@ private:
     std::string CreateDatabase(DatabasesStep& ioStep);
     std::string DropDatabase(DatabasesStep& ioStep, const std::string& inCurrent);
     std::string Clone(DatabasesStep& ioStep, const ModelDatabase& inSource);
+    void AddStoreStatement(DatabasesStep& ioStep, ModelDatabase& ioDatabase);
+    /// Drops the temporary objects, which live only as long as the database is open.
+    static void DropTemporaries(ModelDatabase& ioDatabase);
     /// Gives the step ERR_DB_LOCATION for a name that leads out of the folder, and says whether it did.
     static bool RefusesName(DatabasesStep& ioStep, bool inBad);
     void Copy(const ModelDatabase& inSource, ModelDatabase& outTarget) const;

@@ -369,14 +369,37 @@ private:
                 ioDiffer(inName + "." + table, actual, rows);
             }
         }
-        Rows sequences = QueryColumns(use + "SHOW SEQUENCES", {"fld_name", "fld_current_value"});
+        Rows sequences =
+            QueryColumns(use + "SHOW SEQUENCES", {"fld_name", "fld_current_value", "fld_is_temporary"});
         std::ranges::sort(sequences);
         const std::string sequencesActual = Listed(sequences);
         std::string sequencesExpected;
         for (const auto& [sequence, model] : inDatabase.mSequences) {
-            sequencesExpected += " " + sequence + "=" + std::to_string(model.mNext);
+            sequencesExpected +=
+                " " + sequence + "=" + std::to_string(model.mNext) + "=" + (model.mTemporary ? "1" : "0");
         }
         ioDiffer(inName + ": SHOW SEQUENCES", sequencesActual, sequencesExpected);
+        Rows stores = QueryColumns(use + "SHOW KEYVALUES", {"fld_name"});
+        std::ranges::sort(stores);
+        std::string storesExpected;
+        for (const auto& [store, model] : inDatabase.mStores) {
+            storesExpected += " " + store;
+        }
+        ioDiffer(inName + ": SHOW KEYVALUES", Listed(stores), storesExpected);
+        for (const auto& [store, model] : inDatabase.mStores) {
+            std::string pairsExpected;
+            for (const auto& [key, value] : model.mPairs) {
+                pairsExpected +=
+                    " " + (model.mStructured ? std::to_string(key.first) + inDatabase.mKeyDelimiter : "") +
+                    key.second + "=" + std::to_string(value);
+            }
+            if (std::ranges::find(stores, Row{store}) != stores.end()) {
+                ioDiffer(
+                    inName + ": KEYVALUE " + store,
+                    Listed(QueryColumns(use + "KEYVALUE " + store + " GET (ALL)", {"fld_key", "fld_value"})),
+                    pairsExpected);
+            }
+        }
         const Rows properties = Query(use + "GET PROPERTY Note, KeyDelimiter, DateSeparator OF DATABASE");
         ioDiffer(inName + ": GET PROPERTY", Listed(properties),
                  " " + inDatabase.mNote + "=" + inDatabase.mKeyDelimiter + "=" + inDatabase.mDateSeparator);
