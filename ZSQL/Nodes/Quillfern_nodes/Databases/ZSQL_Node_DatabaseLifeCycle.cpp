@@ -187,6 +187,12 @@ smart_ptr<I_SqlDatabase> Node_UseDB::FindDatabase(const SqlEnvironment& inEnviro
     return database;
 }
 
+void Node_UseDB::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    if (ioEnvironment.mOuterEnvironment) {
+        throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "USE");
+    }
+}
+
 void Node_UseDB::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     const smart_ptr<I_SqlDatabase> database = FindDatabase(ioEnvironment);
 

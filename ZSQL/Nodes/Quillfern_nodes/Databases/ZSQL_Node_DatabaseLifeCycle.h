@@ -63,6 +63,9 @@ public:
 
     const String& get_Name() const { return mName; }
 
+    /// Refuses USE in a block, a routine or a trigger: a block's statements are prepared on its database
+    /// before the first of them runs, so that those after the USE would still run there.
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
     /// The database that USE would switch to, with USE's checks, leaving the current one as it is.
