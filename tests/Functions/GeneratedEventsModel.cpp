@@ -324,8 +324,16 @@ std::string Writer::DrawSchedule(Schedule& outSchedule, bool& outTakesNow, std::
     }
     // Where STARTS is the clock's, the end lies a day or more away from it.
     const Moment earliest = outSchedule.starts.value_or(mNow);
+    const std::optional<Moment> onARun =
+        outSchedule.starts && !isZero
+            ? RunOf(*outSchedule.starts, Between(1, 40), outSchedule.count, outSchedule.unit, mZone)
+            : std::nullopt;
     if (OneIn(3)) {
         outSchedule.ends = kEndOfTime;
+    } else if (onARun && OneIn(4)) {
+        // On a run, which is the last.
+        outSchedule.ends = onARun;
+        sql += " ENDS " + Timestamp(*outSchedule.ends);
     } else if (OneIn(8)) {
         // At or before the start.
         outSchedule.ends = outTakesNow
@@ -586,6 +594,12 @@ Step Writer::Next(const Model& inModel) {
     Step step;
     step.kind = kind < 92 ? Step::EKind::kFlush : Step::EKind::kReopen;
     return step;
+}
+
+std::int32_t Writer::DrawSeconds() {
+    constexpr std::array<std::int32_t, 8> kSeconds = {0, 1, -1, 59, 3600, -3600, 86399, 86400};
+    return OneIn(2) ? kSeconds[static_cast<std::size_t>(Below(kSeconds.size()))]
+                    : static_cast<std::int32_t>(Between(-400 * kSecondsPerDay, 400 * kSecondsPerDay));
 }
 
 std::vector<Moment> Writer::NowsFor(const Event& inEvent) {

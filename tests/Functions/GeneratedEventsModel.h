@@ -118,6 +118,8 @@ public:
     Step Next(const Model& inModel);
     /// Moments at which to ask the host's function for the next run of the event.
     std::vector<Moment> NowsFor(const Event& inEvent);
+    /// Seconds to add to a moment, within a year and a month.
+    std::int32_t DrawSeconds();
 
 private:
     int Below(int inCount) { return static_cast<int>(mRandom() % static_cast<std::uint32_t>(inCount)); }

@@ -234,11 +234,17 @@ protected:
             EXPECT_TRUE(listed.contains(name)) << "not listed: " << name;
         }
 
+        // The listings of one database have no column of its name, and the same other columns.
         const auto namesOf = [&](const char* inShow) {
             std::set<std::string> names;
-            for (const Row& row : Query(inShow)) {
+            for (Row row : Query(inShow)) {
                 EXPECT_EQ(row.size(), 14u);
                 names.insert(row[0]);
+                const auto found = mModel.events.find(row[0]);
+                if (found != mModel.events.end() && row.size() == 14) {
+                    row.insert(row.begin() + 1, found->second.database.value_or("NULL"));
+                    EXPECT_EQ(Normalized(row), Expected(found->second, row[0])) << inShow;
+                }
             }
             return names;
         };
@@ -252,6 +258,21 @@ protected:
         }
         EXPECT_EQ(namesOf("SHOW EVENTS FROM Shop"), ofShop);
         EXPECT_EQ(namesOf("SHOW EVENTS FROM \"\""), ofNone);
+    }
+
+    /// The calendar's sum of a moment and elapsed seconds, as text and as a time of day.
+    void CheckAddedSeconds(CalendarFacilities& ioCalendar, const Moment& inAt, std::int32_t inSeconds) {
+        const Moment sum = mZone.WallOf(mZone.UtcOf(inAt, false) + inSeconds);
+        if (sum.year < (mZone.HasChanges() ? 2008 : 1) || sum.year > 9999) {
+            return;
+        }
+        char text[48];
+        std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d:000", sum.year, sum.month, sum.day,
+                      sum.hour, sum.minute, sum.second);
+        EXPECT_EQ(ioCalendar.Add_AsSeconds(Encoded(inAt), inSeconds).toUtf8(), text)
+            << events::WriteMoment(inAt) << " + " << inSeconds << " s";
+        EXPECT_EQ(ioCalendar.Add_Seconds(Encoded(inAt), inSeconds), sum.SecondOfDay())
+            << events::WriteMoment(inAt) << " + " << inSeconds << " s";
     }
 
     /// What the host's function gives at moments of our choosing, with the clock out of the way.
@@ -291,6 +312,7 @@ protected:
                 EXPECT_EQ(static_cast<int>(schedule.unit), static_cast<int>(event.schedule.unit))
                     << eventName;
                 EXPECT_EQ(schedule.isRecurring, !event.schedule.executeAt) << eventName;
+                CheckAddedSeconds(calendar, now, ioWriter.DrawSeconds());
             }
         }
     }
