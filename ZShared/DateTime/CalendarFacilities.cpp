@@ -1,5 +1,6 @@
 #include "ZShared/DateTime/CalendarFacilities.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ZShared/Unicode/I_Locale.h"
@@ -33,6 +34,10 @@ std::optional<std::int64_t> SecondsPerStep(ETimeIntervalType inUnit) {
     }
 }
 
+std::int64_t FloorDivide(std::int64_t inNumber, std::int64_t inDivisor) {
+    return inNumber / inDivisor - (inNumber % inDivisor < 0 ? 1 : 0);
+}
+
 /// ICU's earliest instant: a calendar that changes to the Gregorian rules then is Gregorian throughout.
 constexpr UDate kEarliestInstant = -184303902528000000.0;
 
@@ -41,6 +46,28 @@ constexpr std::int64_t kLargestAdd = INT32_MAX;
 
 /// A run after the last second of the calendar cannot be stored or shown: there is none.
 constexpr DateTimeEncoded kLastDateTime = EncodeDateTime({kMaxYear, 12, 31}, {23, 59, 59, 0});
+
+/// The date that many days, weeks, months or years after inDate; a day that the month lacks becomes its last.
+/// A date after the year 9999 is the first day of 10000.
+DateParts MovedDate(const DateParts& inDate, std::int64_t inAmount, ETimeIntervalType inUnit) {
+    constexpr DateParts kBeyond = {kMaxYear + 1, 1, 1};
+    if (inUnit == ETimeIntervalType::kDay || inUnit == ETimeIntervalType::kWeek) {
+        const std::int64_t days =
+            GetDaysCount(inDate) + inAmount * (inUnit == ETimeIntervalType::kWeek ? 7 : 1);
+        return days > GetDaysCount({kMaxYear, 12, 31})
+                   ? kBeyond
+                   : GetDateFromDaysCount(static_cast<std::int32_t>(days));
+    }
+    const std::int64_t months = inDate.year * std::int64_t{12} + inDate.month - 1 +
+                                inAmount * (inUnit == ETimeIntervalType::kYear ? 12 : 1);
+    if (months >= (kMaxYear + 1) * std::int64_t{12}) {
+        return kBeyond;
+    }
+    DateParts moved = {static_cast<std::int32_t>(FloorDivide(months, 12)),
+                       static_cast<std::int32_t>(months - FloorDivide(months, 12) * 12 + 1), 1};
+    moved.day = std::min(inDate.day, GetDaysInMonth(moved.year, moved.month));
+    return moved;
+}
 
 }  // namespace
 
@@ -191,6 +218,13 @@ std::int64_t CalendarFacilities::StepsBefore(DateTimeEncoded inAfter, DateTimeEn
 }
 
 bool CalendarFacilities::LoadRun(DateTimeEncoded inStart, std::int64_t inAmount, ETimeIntervalType inUnit) {
+    if (!SecondsPerStep(inUnit)) {
+        // The date moves on the calendar and the start's time of day stays as it was written: a start at an
+        // hour that a change of the clocks skips on its own day would otherwise lend its later runs the hour
+        // that ICU puts in its place.
+        return Load(EncodeDateTime(MovedDate(DecodeDate(DateOf(inStart)), inAmount, inUnit),
+                                   DecodeTime(TimeOf(inStart))));
+    }
     if (!Load(inStart)) {
         return false;
     }

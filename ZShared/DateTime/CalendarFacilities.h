@@ -49,7 +49,8 @@ private:
     /// does not; at least 1.
     std::int64_t StepsBefore(DateTimeEncoded inAfter, DateTimeEncoded inStart, std::uint16_t inCount,
                              ETimeIntervalType inUnit);
-    /// Sets the calendar to inStart plus inAmount units.
+    /// Sets the calendar to inStart plus inAmount units: days and longer at the start's time of day as
+    /// written.
     bool LoadRun(DateTimeEncoded inStart, std::int64_t inAmount, ETimeIntervalType inUnit);
 
     std::unique_ptr<Calendar> mCalendar;

@@ -31,21 +31,31 @@ DateTimeEncoded At(DateParts inDate, TimeParts inTime = {}) {
     return EncodeDateTime(inDate, inTime);
 }
 
-/// The plain model: the runs one at a time, each counted from the start.
+/// The plain model: the runs one at a time, each counted from the start. Days and longer move the date at
+/// noon, where no change of the clocks falls, and then take the start's time of day; hours and shorter add
+/// to the start's instant.
 DateTimeEncoded RunByRun(DateTimeEncoded inAfter, DateTimeEncoded inStart, std::uint16_t inCount,
                          UCalendarDateFields inField) {
     UErrorCode status = U_ZERO_ERROR;
     const IcuHandle<UCalendar, ucal_close> calendar(ucal_open(nullptr, -1, "en", UCAL_GREGORIAN, &status));
     const DateParts date = DecodeDate(DateOf(inStart));
     const TimeParts time = DecodeTime(TimeOf(inStart));
+    const auto field = [&](UCalendarDateFields inWhich) {
+        return ucal_get(calendar.get(), inWhich, &status);
+    };
+    const bool isElapsed = inField == UCAL_HOUR_OF_DAY || inField == UCAL_MINUTE || inField == UCAL_SECOND;
     DateTimeEncoded candidate = 0;
     for (std::int32_t steps = 1; candidate < inAfter && U_SUCCESS(status); ++steps) {
-        ucal_setDateTime(calendar.get(), date.year, date.month - 1, date.day, time.hours, time.minutes,
-                         time.seconds, &status);
-        ucal_add(calendar.get(), inField, steps * inCount, &status);
-        const auto field = [&](UCalendarDateFields inWhich) {
-            return ucal_get(calendar.get(), inWhich, &status);
-        };
+        if (isElapsed) {
+            ucal_setDateTime(calendar.get(), date.year, date.month - 1, date.day, time.hours, time.minutes,
+                             time.seconds, &status);
+            ucal_add(calendar.get(), inField, steps * inCount, &status);
+        } else {
+            ucal_setDateTime(calendar.get(), date.year, date.month - 1, date.day, 12, 0, 0, &status);
+            ucal_add(calendar.get(), inField, steps * inCount, &status);
+            ucal_setDateTime(calendar.get(), field(UCAL_YEAR), field(UCAL_MONTH), field(UCAL_DATE),
+                             time.hours, time.minutes, time.seconds, &status);
+        }
         candidate = At({field(UCAL_YEAR), field(UCAL_MONTH) + 1, field(UCAL_DATE)},
                        {field(UCAL_HOUR_OF_DAY), field(UCAL_MINUTE), field(UCAL_SECOND)});
     }
@@ -110,6 +120,10 @@ TEST_F(EventCalendar, FindsTheSoonestRun) {
         {At({2024, 3, 31}), At({2024, 3, 30}, {2, 30}), 1, ETimeIntervalType::kDay,
          At({2024, 3, 31}, {3, 30})},
         {At({2024, 4, 1}), At({2024, 3, 30}, {2, 30}), 1, ETimeIntervalType::kDay, At({2024, 4, 1}, {2, 30})},
+        // A start at an hour that its own day lacks runs at that hour on the days after.
+        {At({2024, 4, 1}), At({2024, 3, 31}, {2, 30}), 1, ETimeIntervalType::kDay, At({2024, 4, 1}, {2, 30})},
+        {At({2024, 5, 1}), At({2024, 3, 31}, {2, 30}), 1, ETimeIntervalType::kMonth,
+         At({2024, 5, 31}, {2, 30})},
         {At({2024, 4, 1}), At({2024, 3, 24}, {2, 30}), 1, ETimeIntervalType::kWeek,
          At({2024, 4, 7}, {2, 30})},
         {newYear, At({2023, 12, 31}, {1, 2, 3, 456}), 1, ETimeIntervalType::kWeek,
