@@ -268,6 +268,10 @@ protected:
                     const std::string& inWhat, bool inWhole = true);
     void ExpectSameTable();
     void ExpectSameCounts();
+    /// The statement fails with the oracle's message inRefusal, or succeeds where that is empty and reports
+    /// the oracle's count of changed rows; gives the message that it failed with, empty for none.
+    std::string ExpectExecuted(I_SqliteStatement& ioStatement, const std::string& inRefusal,
+                               std::int64_t inChanges);
     void ExpectColumns(I_SqliteCursor& ioCursor, const Outcome& inOracle);
     void ExpectHeld(const std::vector<std::pair<smart_ptr<I_Value>, Cell>>& inHeld);
 
@@ -397,6 +401,22 @@ void GeneratedBridgeTest::ExpectSameTable() {
     }
     mBridge->RemoveStatement(statement);
     ExpectRows(oracle, rows, 0, "the table afterwards");
+}
+
+std::string GeneratedBridgeTest::ExpectExecuted(I_SqliteStatement& ioStatement, const std::string& inRefusal,
+                                                std::int64_t inChanges) {
+    std::string got;
+    std::int64_t changes = -1;
+    try {
+        changes = ioStatement.SqlExecute();
+    } catch (const xException& error) {
+        got = MessageOf(error);
+    }
+    EXPECT_EQ(got, inRefusal) << mStep;
+    if (inRefusal.empty()) {
+        EXPECT_EQ(changes, inChanges) << mStep;
+    }
+    return got;
 }
 
 void GeneratedBridgeTest::ExpectSameCounts() {
@@ -582,17 +602,7 @@ void GeneratedBridgeTest::InsertByPositions() {
         sqlite3_reset(oracle);
         const int result = sqlite3_step(oracle);
         const std::string expected = result == SQLITE_DONE ? "" : sqlite3_errmsg(mOracle);
-        std::string got;
-        std::int64_t count = -1;
-        try {
-            count = statement->SqlExecute();
-        } catch (const xException& error) {
-            got = MessageOf(error);
-        }
-        EXPECT_EQ(got, expected) << mStep;
-        if (expected.empty()) {
-            EXPECT_EQ(count, sqlite3_changes64(mOracle)) << mStep;
-        }
+        ExpectExecuted(*statement, expected, sqlite3_changes64(mOracle));
         ExpectSameCounts();
     }
     sqlite3_finalize(oracle);
@@ -747,17 +757,7 @@ void GeneratedBridgeTest::RunBatch() {
     const auto statement = mBridge->CreateStatement(sql);
     statement->Prepare();
     statement->put_MultiRowBinding(rows);
-    std::string got;
-    std::int64_t executed = -1;
-    try {
-        executed = statement->SqlExecute();
-    } catch (const xException& error) {
-        got = MessageOf(error);
-    }
-    EXPECT_EQ(got, expected) << mStep;
-    if (expected.empty()) {
-        EXPECT_EQ(executed, changed) << mStep;
-    }
+    const std::string got = ExpectExecuted(*statement, expected, changed);
     mBridge->RemoveStatement(statement);
     if (beside) {
         sqlite3_finalize(oracleReading);
