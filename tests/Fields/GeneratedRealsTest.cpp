@@ -129,6 +129,15 @@ struct Record {
     std::vector<std::optional<double>> others;  // MONEY's second possible amount, near a half
 };
 
+std::string TypeName(const I_Value& inValue) {
+    switch (inValue.get_Type()) {
+        case EValueType::kFloat: return "FLOAT";
+        case EValueType::kMoney: return "MONEY";
+        case EValueType::kLLong: return "LLONG";
+        default: return "DOUBLE";
+    }
+}
+
 class GeneratedRealsTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
 protected:
     GeneratedRealsTest() : mGenerator(GetParam()) {}
@@ -228,15 +237,18 @@ protected:
         Keep(record, isStored);
     }
 
-    /// A bind value of any type that holds the number, DOUBLE, FLOAT, MONEY, LLONG or a text, and the number
-    /// that it holds.
-    std::pair<smart_ptr<I_Value>, Cell> Bound(const Cell& inCell) {
+    /// A bind value of any type that holds the number, DOUBLE, FLOAT, MONEY, LLONG or, where inMayBeText, a
+    /// text, and the number that it holds.
+    std::pair<smart_ptr<I_Value>, Cell> Bound(const Cell& inCell, bool inMayBeText = true) {
         if (!inCell) {
             smart_ptr<I_Value> value = CreateValue(EValueType::kDouble);
             value->put_IsNull(true);
             return {value, std::nullopt};
         }
-        std::vector<EValueType> types = {EValueType::kDouble, EValueType::kDouble, EValueType::kString};
+        std::vector<EValueType> types = {EValueType::kDouble, EValueType::kDouble};
+        if (inMayBeText) {
+            types.push_back(EValueType::kString);
+        }
         if (Stored(EKind::kFloat, *inCell)) {
             types.push_back(EValueType::kFloat);
         }
@@ -446,16 +458,24 @@ protected:
             const double low = asColumn(probe);
             const double high = asColumn(other);
             const bool isBound = mGenerator.OneIn(3);
+            smart_ptr<I_Value> bound;
+            double searched = low;
+            if (isBound) {
+                const auto [value, held] = Bound(probe, false);
+                bound = value;
+                searched = asColumn(*held);
+            }
             for (const auto& [operation, holds] : comparisons) {
                 std::size_t count = 0;
                 for (const Record& record : mRecords) {
-                    count += record.cells[inColumn] && holds(*record.cells[inColumn], low);
+                    count += record.cells[inColumn] && holds(*record.cells[inColumn], searched);
                 }
                 const std::string sql = "SELECT COUNT(*) FROM t WHERE " + column.name + " " + operation +
                                         " " + (isBound ? "?" : RealLiteral(probe));
-                EXPECT_EQ(Query(String(sql), isBound ? Binds({CreateValueDouble(probe)}) : nullptr),
+                EXPECT_EQ(Query(String(sql), isBound ? Binds({bound}) : nullptr),
                           Rows{{std::to_string(count)}})
-                    << sql << " with " << ShortestText(probe);
+                    << sql << " with " << ShortestText(probe)
+                    << (isBound ? " bound as " + TypeName(*bound) : "");
             }
             std::size_t between = 0;
             std::size_t listed = 0;
