@@ -134,14 +134,17 @@ bool MatchLike(std::u16string_view inText, std::u16string_view inPattern, char16
                       : Match(inText, inPattern, inEscape, ExactUnits{});
 }
 
-bool TextStartsWith(std::u16string_view inText, std::u16string_view inPrefix, const I_Collator* inCollator) {
-    return inPrefix.size() <= inText.size() &&
+bool TextStartsWith(std::u16string_view inText, std::u16string_view inPrefix, const I_Collator* inCollator,
+                    bool inWholeIfShorter) {
+    return (inWholeIfShorter || inPrefix.size() <= inText.size()) &&
            CollateText(inText.substr(0, inPrefix.size()), inPrefix, inCollator) == 0;
 }
 
-bool TextEndsWith(std::u16string_view inText, std::u16string_view inSuffix, const I_Collator* inCollator) {
-    return inSuffix.size() <= inText.size() &&
-           CollateText(inText.substr(inText.size() - inSuffix.size()), inSuffix, inCollator) == 0;
+bool TextEndsWith(std::u16string_view inText, std::u16string_view inSuffix, const I_Collator* inCollator,
+                  bool inWholeIfShorter) {
+    const std::size_t kept = std::min(inSuffix.size(), inText.size());
+    return (inWholeIfShorter || inSuffix.size() <= inText.size()) &&
+           CollateText(inText.substr(inText.size() - kept), inSuffix, inCollator) == 0;
 }
 
 }  // namespace ork

@@ -19,10 +19,15 @@ class I_Collator;
 bool MatchLike(std::u16string_view inText, std::u16string_view inPattern, char16_t inEscape,
                const I_Collator* inCollator = nullptr);
 
-/// Whether the text begins or ends with the part under the collator (null: the default one).
-/// An empty part is always found.
-bool TextStartsWith(std::u16string_view inText, std::u16string_view inPrefix, const I_Collator* inCollator);
-bool TextEndsWith(std::u16string_view inText, std::u16string_view inSuffix, const I_Collator* inCollator);
+/// Whether the text begins or ends with the part under the collator (null: the default one): its first or
+/// last units, as many as the part has, equal the part. An empty part is always found. A shorter text
+/// begins with no part, as LIKE takes it; inWholeIfShorter compares it whole instead, as LEFT and RIGHT of it
+/// give it whole, and under the collator it can still equal the part, as "ß" equals "ss" at the primary
+/// strength.
+bool TextStartsWith(std::u16string_view inText, std::u16string_view inPrefix, const I_Collator* inCollator,
+                    bool inWholeIfShorter = false);
+bool TextEndsWith(std::u16string_view inText, std::u16string_view inSuffix, const I_Collator* inCollator,
+                  bool inWholeIfShorter = false);
 
 namespace text_search {
 

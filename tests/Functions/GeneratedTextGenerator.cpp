@@ -295,6 +295,7 @@ bool LikeUnderCollation(u16string_view inText, u16string_view inPattern, char16_
         return Like(inText, inPattern, inEscape, nullptr);
     }
     const u16string_view prefix = inPattern.substr(0, inPattern.size() - 1);
+    // Unlike LEFT, LIKE takes no text shorter than its prefix, even one that equals it under the collation.
     return prefix.size() <= inText.size() &&
            Collate(inText.substr(0, prefix.size()), prefix, inCollation) == 0;
 }

@@ -506,6 +506,12 @@ TEST(Like, FollowsTheCollator) {
     EXPECT_TRUE(MatchLike(u"a", u"\\A", u'\\', MakeCollator("en").get()));
     EXPECT_TRUE(TextStartsWith(u"ébc", u"EB", blind.get()));
     EXPECT_FALSE(TextEndsWith(u"bc", u"abc", blind.get()));
+    // A shorter text that equals the part under the collator, as LEFT and RIGHT compare it.
+    EXPECT_FALSE(TextStartsWith(u"\u00DF", u"ss", blind.get()));
+    EXPECT_TRUE(TextStartsWith(u"\u00DF", u"ss", blind.get(), true));
+    EXPECT_TRUE(TextEndsWith(u"\u00DF", u"SS", blind.get(), true));
+    EXPECT_TRUE(TextEndsWith(u"x\u001A", u"\u001A\u001Ax", MakeCollator("en").get(), true));
+    EXPECT_FALSE(TextStartsWith(u"s", u"ss", blind.get(), true));
 }
 
 TEST(ValueFormater, FormatsByKindAndLocale) {

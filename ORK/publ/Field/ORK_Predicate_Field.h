@@ -33,8 +33,11 @@ smart_ptr<Predicate_Field_Text> CreateLikePredicate(std::u16string_view inPatter
                                                     const I_Collator* inCollator);
 /// Matches anywhere in the text. A pattern that does not compile accepts nothing.
 smart_ptr<Predicate_Field_Text> CreateRegExPredicate(std::u16string_view inPattern);
+/// As TextStartsWith: LIKE takes no shorter text, LEFT compares it whole (inWholeIfShorter).
 smart_ptr<Predicate_Field_Text> CreateStartsWithPredicate(std::u16string_view inPattern,
-                                                          const I_Collator& inCollator);
+                                                          const I_Collator& inCollator,
+                                                          bool inWholeIfShorter = false);
+/// As RIGHT compares: a shorter text whole.
 smart_ptr<Predicate_Field_Text> CreateEndsWithPredicate(std::u16string_view inPattern,
                                                         const I_Collator& inCollator);
 smart_ptr<Predicate_Field_Text> CreateContainsPredicate(std::u16string_view inPattern,

@@ -139,8 +139,9 @@ public:
     virtual smart_ptr<ArraySet> FindAsArraySet(const Range& inRange, std::uint32_t inLimit = kNoLimit) = 0;
     virtual smart_ptr<ArraySet> FindFirstN(std::uint32_t inCount) = 0;
 
-    /// Only string indexes answer these three.
-    virtual smart_ptr<BitSet> FindStartsWith(const I_Value& inText, RecID inMaxRecID) = 0;
+    /// Only string indexes answer these three, which compare as CreateStartsWithPredicate and its kin do.
+    virtual smart_ptr<BitSet> FindStartsWith(const I_Value& inText, RecID inMaxRecID,
+                                             bool inWholeIfShorter = false) = 0;
     virtual smart_ptr<BitSet> FindEndsWith(const I_Value& inText, RecID inMaxRecID) = 0;
     virtual smart_ptr<BitSet> FindContains(const I_Value& inText, RecID inMaxRecID) = 0;
     /// These two ask the predicate once for each distinct key, or for each record where a key may stand for

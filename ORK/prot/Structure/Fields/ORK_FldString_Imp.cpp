@@ -174,7 +174,7 @@ smart_ptr<I_RowSet> FldString_Imp<Base>::FindLike(const I_Value& inPattern, char
     if (!prefix || get_IndexByWords() || this->get_IndexHashed()) {
         return Base::FindLike(inPattern, inEscape, inSelection, inSearch);
     }
-    return FindStartsWith(*CreateValueString(*prefix), inSelection, inSearch);
+    return FindPrefix<false>(*CreateValueString(*prefix), inSelection, inSearch);
 }
 
 template <class Base>
@@ -182,7 +182,8 @@ smart_ptr<I_RowSet> FldString_Imp<Base>::FindPart(const PartSearch& inKind, cons
                                                   I_RowSet* inSelection, ESearch inSearch) {
     const smart_ptr<I_Value> text = MakeSearchValue();
     text->Assign(inText);
-    if (text->get_IsNull() || text->get_Length() > this->get_MaxLength()) {
+    // A part longer than the field can hold may still be found under the collator, as "ss" in "ß".
+    if (text->get_IsNull()) {
         return nullptr;
     }
     const I_Index* index = this->get_IndexHashed() ? nullptr : this->get_Storage().get_Index(true);
@@ -193,29 +194,46 @@ smart_ptr<I_RowSet> FldString_Imp<Base>::FindPart(const PartSearch& inKind, cons
 
     this->WarnOfSearchForWords(inKind.name, *text);
     const RecID maxRecID = this->get_BaseTable().get_PhysicalRecordCount();
-    const auto ask = [&](I_Index& inIndex) { return (inIndex.*inKind.askIndex)(*text, maxRecID); };
+    const auto ask = [&](I_Index& inIndex) { return inKind.askIndex(inIndex, *text, maxRecID); };
     return Base::Restrict(this->SearchIndex(ask), inSelection);
+}
+
+template <class Base>
+template <bool kWholeIfShorter>
+smart_ptr<I_RowSet> FldString_Imp<Base>::FindPrefix(const I_Value& inText, I_RowSet* inSelection,
+                                                    ESearch inSearch) {
+    const PartSearch kind{"FindStartsWith",
+                          [](I_Index& ioIndex, const I_Value& inPrefix, RecID inMaxRecID) {
+                              return ioIndex.FindStartsWith(inPrefix, inMaxRecID, kWholeIfShorter);
+                          },
+                          [](std::u16string_view inPrefix, const I_Collator& inCollator) {
+                              return CreateStartsWithPredicate(inPrefix, inCollator, kWholeIfShorter);
+                          }};
+    return FindPart(kind, inText, inSelection, inSearch);
 }
 
 template <class Base>
 smart_ptr<I_RowSet> FldString_Imp<Base>::FindStartsWith(const I_Value& inText, I_RowSet* inSelection,
                                                         ESearch inSearch) {
-    return FindPart({"FindStartsWith", &I_Index::FindStartsWith, CreateStartsWithPredicate}, inText,
-                    inSelection, inSearch);
+    return FindPrefix<true>(inText, inSelection, inSearch);
 }
 
 template <class Base>
 smart_ptr<I_RowSet> FldString_Imp<Base>::FindEndsWith(const I_Value& inText, I_RowSet* inSelection,
                                                       ESearch inSearch) {
-    return FindPart({"FindEndsWith", &I_Index::FindEndsWith, CreateEndsWithPredicate}, inText, inSelection,
-                    inSearch);
+    const auto ask = [](I_Index& ioIndex, const I_Value& inSuffix, RecID inMaxRecID) {
+        return ioIndex.FindEndsWith(inSuffix, inMaxRecID);
+    };
+    return FindPart({"FindEndsWith", ask, CreateEndsWithPredicate}, inText, inSelection, inSearch);
 }
 
 template <class Base>
 smart_ptr<I_RowSet> FldString_Imp<Base>::FindContains(const I_Value& inText, I_RowSet* inSelection,
                                                       ESearch inSearch) {
-    return FindPart({"FindContains", &I_Index::FindContains, CreateContainsPredicate}, inText, inSelection,
-                    inSearch);
+    const auto ask = [](I_Index& ioIndex, const I_Value& inPart, RecID inMaxRecID) {
+        return ioIndex.FindContains(inPart, inMaxRecID);
+    };
+    return FindPart({"FindContains", ask, CreateContainsPredicate}, inText, inSelection, inSearch);
 }
 
 // The schema

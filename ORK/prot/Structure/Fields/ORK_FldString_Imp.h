@@ -61,9 +61,13 @@ private:
     /// How one search for a part of a text asks the index, and how it scans.
     struct PartSearch {
         const char* name;
-        smart_ptr<BitSet> (I_Index::*askIndex)(const I_Value&, RecID);
+        smart_ptr<BitSet> (*askIndex)(I_Index&, const I_Value&, RecID);
         smart_ptr<Predicate_Field_Text> (*makePredicate)(std::u16string_view, const I_Collator&);
     };
+
+    /// The texts that begin with the prefix: LIKE takes no shorter text, LEFT compares it whole.
+    template <bool kWholeIfShorter>
+    smart_ptr<I_RowSet> FindPrefix(const I_Value& inText, I_RowSet* inSelection, ESearch inSearch);
 
     smart_ptr<I_RowSet> FindPart(const PartSearch& inKind, const I_Value& inText, I_RowSet* inSelection,
                                  ESearch inSearch);

@@ -106,7 +106,7 @@ public:
     smart_ptr<ArraySet> FindAsArraySet(const I_Value& inValue, std::uint32_t inLimit) final;
     smart_ptr<ArraySet> FindAsArraySet(const Range& inRange, std::uint32_t inLimit) final;
     smart_ptr<ArraySet> FindFirstN(std::uint32_t inCount) final;
-    smart_ptr<BitSet> FindStartsWith(const I_Value& inText, RecID inMaxRecID) override;
+    smart_ptr<BitSet> FindStartsWith(const I_Value& inText, RecID inMaxRecID, bool inWholeIfShorter) override;
     smart_ptr<BitSet> FindEndsWith(const I_Value& inText, RecID inMaxRecID) override;
     smart_ptr<BitSet> FindContains(const I_Value& inText, RecID inMaxRecID) override;
     smart_ptr<BitSet> FindLike(Predicate_Field& inPredicate, RecID inMaxRecID) final;

@@ -315,7 +315,8 @@ smart_ptr<BitSet> Index_Imp::FindRegEx(Predicate_Field& inPredicate, RecID inMax
     return FindMatching(get_AllEntries(), inPredicate, inMaxRecID);
 }
 
-smart_ptr<BitSet> Index_Imp::FindStartsWith(const I_Value& /*inText*/, RecID /*inMaxRecID*/) {
+smart_ptr<BitSet> Index_Imp::FindStartsWith(const I_Value& /*inText*/, RecID /*inMaxRecID*/,
+                                            bool /*inWholeIfShorter*/) {
     RequireOrder("FindStartsWith");
     return nullptr;
 }

@@ -128,16 +128,17 @@ smart_ptr<Predicate_Field_Text> CreateRegExPredicate(std::u16string_view inPatte
 }
 
 smart_ptr<Predicate_Field_Text> CreateStartsWithPredicate(std::u16string_view inPattern,
-                                                          const I_Collator& inCollator) {
-    return MakePatternPredicate(inPattern, [&inCollator](auto inText, auto inPart) {
-        return TextStartsWith(inText, inPart, &inCollator);
+                                                          const I_Collator& inCollator,
+                                                          bool inWholeIfShorter) {
+    return MakePatternPredicate(inPattern, [&inCollator, inWholeIfShorter](auto inText, auto inPart) {
+        return TextStartsWith(inText, inPart, &inCollator, inWholeIfShorter);
     });
 }
 
 smart_ptr<Predicate_Field_Text> CreateEndsWithPredicate(std::u16string_view inPattern,
                                                         const I_Collator& inCollator) {
     return MakePatternPredicate(inPattern, [&inCollator](auto inText, auto inPart) {
-        return TextEndsWith(inText, inPart, &inCollator);
+        return TextEndsWith(inText, inPart, &inCollator, true);
     });
 }
 

@@ -90,9 +90,12 @@ EntryRange Index_String::LocatePrefix(const String& inPrefix) {
     return {locate(inPrefix, EBound::kLower), locate(inPrefix + String(2, kHighestUnit), EBound::kUpper)};
 }
 
-smart_ptr<BitSet> Index_String::FindStartsWith(const I_Value& inText, RecID inMaxRecID) {
+smart_ptr<BitSet> Index_String::FindStartsWith(const I_Value& inText, RecID inMaxRecID,
+                                               bool inWholeIfShorter) {
     const String prefix = inText.get_String();
-    return FindMatching(LocatePrefix(prefix), *CreateStartsWithPredicate(prefix, get_Collator()), inMaxRecID);
+    // A shorter text that equals the prefix lies between its bounds too, being equal at the primary strength.
+    return FindMatching(LocatePrefix(prefix),
+                        *CreateStartsWithPredicate(prefix, get_Collator(), inWholeIfShorter), inMaxRecID);
 }
 
 smart_ptr<BitSet> Index_String::FindEndsWith(const I_Value& inText, RecID inMaxRecID) {

@@ -20,7 +20,7 @@ public:
     bool get_IsByWords() const override { return mWords.has_value(); }
     std::span<const KeyBytes> MakeKeys(const I_Value& inValue) override;
 
-    smart_ptr<BitSet> FindStartsWith(const I_Value& inText, RecID inMaxRecID) override;
+    smart_ptr<BitSet> FindStartsWith(const I_Value& inText, RecID inMaxRecID, bool inWholeIfShorter) override;
     smart_ptr<BitSet> FindEndsWith(const I_Value& inText, RecID inMaxRecID) override;
     smart_ptr<BitSet> FindContains(const I_Value& inText, RecID inMaxRecID) override;
 

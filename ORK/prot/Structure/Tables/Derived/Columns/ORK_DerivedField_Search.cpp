@@ -157,7 +157,7 @@ Found DerivedField::FindRegEx(const I_Value& inPattern, I_RowSet* inSelection, E
 }
 
 Found DerivedField::FindStartsWith(const I_Value& inText, I_RowSet* inSelection, ESearch) {
-    const auto predicate = CreateStartsWithPredicate(inText.get_String(), CollatorOf(*mType.value));
+    const auto predicate = CreateStartsWithPredicate(inText.get_String(), CollatorOf(*mType.value), true);
     return FindByFormula(inSelection, *predicate, true);
 }
 
