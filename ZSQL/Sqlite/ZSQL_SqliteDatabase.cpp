@@ -147,7 +147,16 @@ void SqliteDatabase::CheckOpen() const {
 
 std::int64_t SqliteDatabase::get_Changes() const {
     CheckOpen();
+    // A statement that changes no row sets SQLite's count to 0 as well, so only a total that moved ends the
+    // batch's nothing.
+    if (mTakenBackAtTotal && *mTakenBackAtTotal == Sqlite().sqlite3_total_changes64(mConnection)) {
+        return 0;
+    }
     return Sqlite().sqlite3_changes64(mConnection);
+}
+
+void SqliteDatabase::NoteChangesTakenBack() {
+    mTakenBackAtTotal = Sqlite().sqlite3_total_changes64(mConnection);
 }
 
 std::int32_t SqliteDatabase::get_DbStatusCurrent(std::int32_t inOperation) const {
@@ -286,6 +295,7 @@ void SqliteDatabase::CloseAll() {
         firstFailure = xSqliteError(ERR_SQLITE_DATABASE, get_Name(), Sqlite().sqlite3_errmsg(mConnection));
     }
     mConnection = nullptr;
+    mTakenBackAtTotal.reset();
     Registry().Add(mOpenKey, -1);
     mOpenKey.clear();
     if (firstFailure) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -68,6 +69,9 @@ public:
     /// Null while closed.
     sqlite3* get_Connection() const { return mConnection; }
     void ClearSqliteEvents() { mEvents->Clear(); }
+    /// A batch whose rows were all rolled back changed nothing, whatever SQLite's count of its last row says,
+    /// until a statement of the connection changes rows again.
+    void NoteChangesTakenBack();
     void AddSqliteEvent(int inAction, const char* inFirst, const char* inSecond);
     /// Fails with the name and inText.
     [[noreturn]] void Throw(const String& inText) const;
@@ -95,6 +99,8 @@ private:
     sqlite3* mConnection = nullptr;
     /// The key under which the open connection is counted.
     String mOpenKey;
+    /// SQLite's total of changes of the connection when a batch was taken back, while no row changed since.
+    std::optional<std::int64_t> mTakenBackAtTotal;
 
     // The registries keep the order of creation and find an object by its address.
     std::uint64_t mNextSerial = 0;

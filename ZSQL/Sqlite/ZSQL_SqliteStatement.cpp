@@ -17,10 +17,16 @@ constexpr char kRowsSavepoint[] = "quillfern_rows";
 /// synced, once. The rows that ran stay done when one fails: the savepoint is released all the same.
 class StRowsSavepoint : noncopyable {
 public:
-    StRowsSavepoint(sqlite3* inConnection, bool inWanted)
-        : mConnection(inWanted && Sqlite().sqlite3_get_autocommit(inConnection) ? inConnection : nullptr) {
-        if (mConnection &&
-            Sqlite().sqlite3_exec(mConnection, (std::string("SAVEPOINT ") + kRowsSavepoint).c_str(), nullptr,
+    StRowsSavepoint(SqliteDatabase& inDatabase, bool inWanted)
+        : mDatabase(inDatabase),
+          mConnection(inWanted && Sqlite().sqlite3_get_autocommit(inDatabase.get_Connection())
+                          ? inDatabase.get_Connection()
+                          : nullptr) {
+        if (!mConnection) {
+            return;
+        }
+        mLastRowIDBefore = Sqlite().sqlite3_last_insert_rowid(mConnection);
+        if (Sqlite().sqlite3_exec(mConnection, (std::string("SAVEPOINT ") + kRowsSavepoint).c_str(), nullptr,
                                   nullptr, nullptr) != SQLITE_OK) {
             mConnection = nullptr;
         }
@@ -33,7 +39,7 @@ public:
 
     /// Commits the rows. A commit that SQLite refuses, most often for a file that another connection reads,
     /// takes them back and fails, so that no transaction stays open behind a batch that reports success.
-    void Release(const SqliteDatabase& inDatabase) {
+    void Release() {
         if (!mConnection) {
             return;
         }
@@ -41,7 +47,7 @@ public:
         if (!Commit(connection)) {
             const String message(Sqlite().sqlite3_errmsg(connection));
             RollBack(connection);
-            inDatabase.Throw(message);
+            mDatabase.Throw(message);
         }
     }
 
@@ -61,12 +67,17 @@ private:
         return Sqlite().sqlite3_exec(inConnection, (std::string("RELEASE ") + kRowsSavepoint).c_str(),
                                      nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    /// Ends the transaction that the savepoint began, since the connection had none before.
-    static void RollBack(sqlite3* inConnection) {
+    /// Ends the transaction that the savepoint began, since the connection had none before. No row of the
+    /// batch is left, so the connection's counts must not tell of them either.
+    void RollBack(sqlite3* inConnection) {
         Sqlite().sqlite3_exec(inConnection, "ROLLBACK", nullptr, nullptr, nullptr);
+        Sqlite().sqlite3_set_last_insert_rowid(inConnection, mLastRowIDBefore);
+        mDatabase.NoteChangesTakenBack();
     }
 
+    SqliteDatabase& mDatabase;
     sqlite3* mConnection;
+    sqlite3_int64 mLastRowIDBefore = 0;
 };
 
 bool IsStepFailure(int inResult) {
@@ -354,7 +365,7 @@ void SqliteStatement::DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioC
         return;
     }
     const smart_ptr<SqliteRows> rows = mRows;
-    StRowsSavepoint savepoint(database.get_Connection(), mHandle && rows->get_Count() > 1);
+    StRowsSavepoint savepoint(database, mHandle && rows->get_Count() > 1);
     std::uint32_t done = 0;
     for (const smart_ptr<SqliteValues>& row : *rows) {
         BindRow(row.get());
@@ -365,7 +376,7 @@ void SqliteStatement::DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioC
                 // The rows before it stay done, unless they cannot be committed, which is then the failure to
                 // tell; with none before it, the row's own failure is.
                 if (done > 0) {
-                    savepoint.Release(database);
+                    savepoint.Release();
                 }
                 throw;
             }
@@ -376,7 +387,7 @@ void SqliteStatement::DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioC
         }
         ++done;
     }
-    savepoint.Release(database);
+    savepoint.Release();
 }
 
 void SqliteStatement::RunRowsAgain(const SqliteRows& inRows, std::uint32_t inCount) {
@@ -488,16 +499,17 @@ bool SqliteStatement::ExecuteOneStatement() {
     if (!mHandle) {
         return false;
     }
-    const int result = sqlite.sqlite3_step(mHandle);
+    // A query of a script runs through all its rows, unread, so that a row past the first that fails (or a
+    // function with effects in a later row) is not left out.
+    int result = SQLITE_ROW;
+    while (result == SQLITE_ROW) {
+        result = sqlite.sqlite3_step(mHandle);
+    }
     if (IsStepFailure(result)) {
         const String message(sqlite.sqlite3_errmsg(database.get_Connection()));
         sqlite.sqlite3_reset(mHandle);
         UpdateStatementTexts(start);
         database.Throw(message);
-    }
-    // A query of a script runs one step; resetting it lets go of its read lock.
-    if (result == SQLITE_ROW) {
-        sqlite.sqlite3_reset(mHandle);
     }
     return true;
 }

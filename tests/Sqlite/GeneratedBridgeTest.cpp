@@ -736,6 +736,7 @@ void GeneratedBridgeTest::RunBatch() {
         }
     }
     // SQLite's own: each row run in turn, the rows before a failure kept.
+    const sqlite3_int64 lastRowIDBefore = sqlite3_last_insert_rowid(mOracle);
     std::string expected;
     std::int64_t changed = 0;
     sqlite3_stmt* oracle = nullptr;
@@ -766,12 +767,16 @@ void GeneratedBridgeTest::RunBatch() {
         reading = nullptr;
         second = nullptr;
         EXPECT_TRUE(sqlite3_get_autocommit(mOracle)) << mStep;
-        // A batch that could not be committed leaves the connection's counts at the rows that it took back: a
-        // row of both sides sets them alike again.
-        if (!got.empty()) {
-            const char* sync = "INSERT INTO t (u) VALUES (NULL)";
-            mBridge->SqlExecute(sync);
-            sqlite3_exec(mOracle, sync, nullptr, nullptr, nullptr);
+        // A batch that could not be committed changed nothing, and no row of it was inserted: SQLite's own
+        // keeps the RowID of the row that failed, the bridge that of the last row that stays. Rows that a
+        // conflict's ROLLBACK made run again on their own fail at the first as SQLite's own.
+        const bool ranAgain =
+            kind == 4 && mBridge->get_LastInsertRowID() == sqlite3_last_insert_rowid(mOracle);
+        if (!got.empty() && binds.size() > 1 && !ranAgain) {
+            EXPECT_EQ(mBridge->get_Changes(), 0) << mStep << ": the changes of a batch taken back";
+            EXPECT_EQ(mBridge->get_LastInsertRowID(), lastRowIDBefore)
+                << mStep << ": after a batch taken back";
+            sqlite3_set_last_insert_rowid(mOracle, lastRowIDBefore);
         }
     }
     if (!binds.empty()) {
@@ -788,7 +793,7 @@ void GeneratedBridgeTest::RunScript() {
     const auto count = 1 + mRandom.Below(5);
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string text;
-        switch (mRandom.Below(9)) {
+        switch (mRandom.Below(10)) {
             case 0:
             case 1: {
                 text = "INSERT INTO t (i, s, b, u, c) VALUES (";
@@ -814,6 +819,12 @@ void GeneratedBridgeTest::RunScript() {
                 text = "CREATE TABLE IF NOT EXISTS side (x); INSERT INTO side VALUES (" +
                        mRandom.Literal(mRandom.Value()) + ")";
                 break;
+            case 8:
+                // The smallest integer has no magnitude: the query fails at the chosen row, past its first
+                // when there are rows before it.
+                text = "SELECT id, CASE WHEN id >= " + std::to_string(SomeRowID()) +
+                       " THEN abs(-9223372036854775807 - 1) ELSE s END FROM t ORDER BY id";
+                break;
             default: text = "-- a comment\n"; break;
         }
         statements.push_back(text);
@@ -825,7 +836,7 @@ void GeneratedBridgeTest::RunScript() {
     const int form = static_cast<int>(mRandom.Below(3));
     Step("script, form " + std::to_string(form) + ": " + script.substr(0, 600));
 
-    // SQLite's own: each statement prepared from the tail of the one before and stepped once.
+    // SQLite's own: each statement prepared from the tail of the one before and stepped through its rows.
     std::string expected;
     std::string failing;
     std::uint32_t ran = 0;
@@ -846,8 +857,11 @@ void GeneratedBridgeTest::RunScript() {
         if (!oracle) {
             continue;
         }
-        const int result = sqlite3_step(oracle);
-        if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        int result = SQLITE_ROW;
+        while (result == SQLITE_ROW) {
+            result = sqlite3_step(oracle);
+        }
+        if (result != SQLITE_DONE) {
             expected = sqlite3_errmsg(mOracle);
             failing.assign(start, tail);
             sqlite3_finalize(oracle);
