@@ -163,6 +163,12 @@ protected:
         const string name = "w" + to_string(++mViewCount);
         TellConstantViews();
         const bool isTemporary = mGenerator.OneIn(6);
+        // A lasting view cannot read a temporary one, which would be gone after a reopen.
+        const auto temporary = std::ranges::find_if(mViews, &View::isTemporary);
+        if (!isTemporary && temporary != mViews.end() && mGenerator.OneIn(3)) {
+            EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
+                         Run("CREATE VIEW " + name + " AS SELECT * FROM " + temporary->name));
+        }
         const string query = Definition(mGenerator.MakeViewQuery(Names(isTemporary)));
         if (Create(name, query, CreateView(isTemporary), isTemporary)) {
             mViews.push_back({name, query, isTemporary});
@@ -197,11 +203,19 @@ protected:
     /// A table cannot be dropped while a view reads it: the views go first and come back after it. The view
     /// v of the tables does not read t3.
     void CreateTableAgain() {
+        const string create = "CREATE TABLE t3 (i INT, j SMALLINT, d DOUBLE, s VARCHAR(40));\n";
+        if (mGenerator.OneIn(2)) {
+            // Renamed, the table is no longer what the views read, and they read the new t3 from then on.
+            // SQLite would make its views follow the rename.
+            Run("ALTER TABLE t3 RENAME AS gone; DROP TABLE gone");
+            mOracle.Run("DROP TABLE t3");
+            Both(create + mGenerator.MakeRefill("t3"));
+            return;
+        }
         for (auto view = mViews.rbegin(); view != mViews.rend(); ++view) {
             Both("DROP VIEW " + view->name);
         }
-        Both("DROP TABLE t3; CREATE TABLE t3 (i INT, j SMALLINT, d DOUBLE, s VARCHAR(40));\n" +
-             mGenerator.MakeRefill("t3"));
+        Both("DROP TABLE t3; " + create + mGenerator.MakeRefill("t3"));
         for (const View& view : mViews) {
             Both(CreateView(view.isTemporary) + " " + view.name + " " + view.query);
         }

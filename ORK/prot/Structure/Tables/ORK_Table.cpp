@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
 #include <limits>
+#include <utility>
 
 #include "ORK/prot/Structure/Tables/ORK_CompoundIndex.h"
 #include "ORK/prot/Structure/Tables/ORK_Record.h"
@@ -9,6 +10,7 @@
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Schema/ORK_I_Schema.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Table/ORK_TableDiagnosis.h"
@@ -99,8 +101,11 @@ void Table::put_Name(const String& inName) {
         get_Schema()->PutStringValue(*this, ESchemaItem::kTableName, inName);
     }
     mDatabase->OnTableRenamed(*this, inName);
-    mName = inName;
+    const String oldName = std::exchange(mName, inName);
     NotifyRename();
+    // The views and routines that read the table by its old name no longer read it: they compile again on
+    // their next use, and then depend on what that name means.
+    CheckConsumers(gWarningsMode.get() != 0 ? String(u"Rename table ") + oldName : String());
 }
 
 smart_ptr<I_Database> Table::get_Database() const {

@@ -43,6 +43,23 @@ void CheckColumnNamesAreUnique(const I_TableEx& inTable, const String& inViewNam
     }
 }
 
+/// A stored view outlives the temporary tables and views of the session: read after a reopen, it would find
+/// none, or a later object of that name. inGoods are what its compiled query reads.
+void CheckReadsNothingTemporary(std::span<I_Goods* const> inGoods) {
+    for (I_Goods* goods : inGoods) {
+        const auto* table = QueryAs<I_TableEx>(goods);
+        const auto* view = table ? nullptr : QueryAs<I_View>(goods);
+        if (table && table->get_IsTemporary()) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                                String("Create persistent view over tmp table ") + table->get_Name());
+        }
+        if (view && view->get_IsTemporary()) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                                String("Create persistent view over tmp view ") + view->get_Name());
+        }
+    }
+}
+
 }  // namespace
 
 Node_ViewDef::Node_ViewDef(String inName, std::vector<String> inColumnNames,
@@ -90,6 +107,11 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
         if (mOptions.ifNotExists) {
             return;
         }
+    }
+    if (mOptions.isAlter ? !older->get_IsTemporary() : !mOptions.isTemporary) {
+        CheckReadsNothingTemporary(mQueryEnvironment.mGoods.get_Items());
+    }
+    if (older) {
         if (mOptions.isAlter) {
             Alter(*older, ioEnvironment.get_SqlText());
             return;
