@@ -185,8 +185,11 @@ int KeyFormat_Text::Compare(const std::byte* inLeft, const std::byte* inRight) c
 
 std::function<int(const std::byte*)> KeyFormat_Text::CompareWithEquals(const I_Value& inValue) {
     const I_Value* text = inValue.get_Category() == EValueCategory::kString ? &inValue : AsKeyType(inValue);
-    if (mConverter || !text) {
+    if (!text) {
         return {};
+    }
+    if (mConverter) {
+        return CompareWithEqualsOfUnheld(text->get_TextView());
     }
     auto bounds = BoundsOfOtherForms(text->get_TextView(), mMaxContentSize / sizeof(char16_t), mDecomposed);
     if (!bounds) {
@@ -198,6 +201,26 @@ std::function<int(const std::byte*)> KeyFormat_Text::CompareWithEquals(const I_V
             return 1;
         }
         return mText.CompareTexts(bounds.second, key) < 0 ? -1 : 0;
+    };
+}
+
+std::function<int(const std::byte*)> KeyFormat_Text::CompareWithEqualsOfUnheld(std::u16string_view inText) {
+    // A text that the storage encoding holds whole has a key of its own; one that it lacks a character of
+    // keys as another text, while its equals under the collator, such as the composed form of a letter
+    // written with a combining mark, lie under their own keys, together in the order of the collator.
+    KeyBytes key;
+    if (WriteText(inText, key) == EKeyFit::kWhole) {
+        return {};
+    }
+    // Where keys are cut, an equal's key may be shorter than the text and order before it.
+    std::u16string lowest = mCanCut ? std::u16string() : std::u16string(inText);
+    return [this, lowest = std::move(lowest),
+            highest = std::u16string(inText) + u"\uffff\uffff"](const std::byte* inKey) {
+        const std::u16string_view held = TextAt(inKey);
+        if (!lowest.empty() && mText.CompareTexts(lowest, held) > 0) {
+            return 1;
+        }
+        return mText.CompareTexts(highest, held) < 0 ? -1 : 0;
     };
 }
 

@@ -50,6 +50,7 @@ private:
     std::span<const std::byte> ContentAt(const std::byte* inKey) const;
     std::u16string_view Decode(const std::byte* inKey, Buffer& ioBuffer) const;
     void Frame(std::span<const std::byte> inContent, KeyBytes& outKey) const;
+    std::function<int(const std::byte*)> CompareWithEqualsOfUnheld(std::u16string_view inText);
 
     const Value_string& mText;
     const std::uint32_t mDeclaredLength;
