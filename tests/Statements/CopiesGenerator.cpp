@@ -162,34 +162,6 @@ std::string Exactly(const I_Value& inValue) {
     return exact + "'";
 }
 
-Rows ReadExactly(zsql::I_SqlDatabase& ioSql, const std::string& inQuery,
-                 const std::set<std::string>& inLeftOut = {}) {
-    smart_ptr<zsql::I_Cursor> cursor;
-    try {
-        cursor = ioSql.SqlSelect(String(inQuery.c_str()));
-    } catch (const xException& error) {
-        // A copy that lacks the object shows it as a difference.
-        return {{std::string("error: ") + error.what()}};
-    }
-    Rows rows;
-    if (!cursor) {
-        return rows;
-    }
-    std::vector<bool> isKept;
-    for (std::uint16_t index = 1; index <= cursor->get_FieldCount(); ++index) {
-        isKept.push_back(!inLeftOut.contains(cursor->get_Field(index)->get_Name().toUtf8()));
-    }
-    while (cursor->NextRecord()) {
-        Row& row = rows.emplace_back();
-        for (std::uint16_t index = 0; index < cursor->get_FieldCount(); ++index) {
-            if (isKept[index]) {
-                row.push_back(Exactly(*ReadFieldContent(*cursor->get_Field(index + 1))));
-            }
-        }
-    }
-    return rows;
-}
-
 /// RecID to the key that a copy keeps, so that RecIDs, which a copy numbers anew, compare.
 std::map<std::string, std::string> KeysOf(zsql::I_SqlDatabase& ioSql, const std::string& inTable,
                                           const std::string& inKey) {
@@ -226,6 +198,34 @@ void AppendCodePoint(std::u16string& ioText, std::uint32_t inCodePoint) {
 }
 
 }  // namespace
+
+Rows ReadExactly(zsql::I_SqlDatabase& ioSql, const std::string& inQuery,
+                 const std::set<std::string>& inLeftOut) {
+    smart_ptr<zsql::I_Cursor> cursor;
+    try {
+        cursor = ioSql.SqlSelect(String(inQuery.c_str()));
+    } catch (const xException& error) {
+        // A copy that lacks the object shows it as a difference.
+        return {{std::string("error: ") + error.what()}};
+    }
+    Rows rows;
+    if (!cursor) {
+        return rows;
+    }
+    std::vector<bool> isKept;
+    for (std::uint16_t index = 1; index <= cursor->get_FieldCount(); ++index) {
+        isKept.push_back(!inLeftOut.contains(cursor->get_Field(index)->get_Name().toUtf8()));
+    }
+    while (cursor->NextRecord()) {
+        Row& row = rows.emplace_back();
+        for (std::uint16_t index = 0; index < cursor->get_FieldCount(); ++index) {
+            if (isKept[index]) {
+                row.push_back(Exactly(*ReadFieldContent(*cursor->get_Field(index + 1))));
+            }
+        }
+    }
+    return rows;
+}
 
 const std::vector<std::string>& CopiesGenerator::TableNames() {
     static const std::vector<std::string> names = [] {

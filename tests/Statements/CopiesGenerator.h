@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ private:
 
     std::mt19937_64 mRandom;
 };
+
+/// The rows of a query, or of any statement, with every value written so that two values that differ read
+/// apart, the columns named in inLeftOut left out; a statement that fails reads as one row of its error.
+Rows ReadExactly(zsql::I_SqlDatabase& ioSql, const std::string& inQuery,
+                 const std::set<std::string>& inLeftOut = {});
 
 /// The seeds to run: QUILLFERN_COPY_SEEDS=FIRST:COUNT, or else the few that a run of the tests takes.
 /// QUILLFERN_COPY_KEYS=1 also compares the indexes and constraints as SHOW lists them.

@@ -1,11 +1,14 @@
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <span>
 
 #include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Statements/CopiesGenerator.h"
+#include "tests/Statements/RoutineCopiesGenerator.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -48,23 +51,44 @@ std::string Joined(const Row& inRow) {
     return failure;
 }
 
+/// What a seed makes in a database, and what is read of a database to hold a copy against its source.
+struct Generated {
+    std::function<void(zsql::I_SqlDatabase&)> mFill;
+    std::function<std::vector<CopiesGenerator::Reading>(zsql::I_SqlDatabase&)> mRead;
+    /// Whether the reading changes what it reads: the source then stays as made, and a twin that the seed
+    /// makes alike is read in its place.
+    bool mIsReadingChanging = false;
+};
+
 /// A database made from one seed, in a folder of its own that is also the host's folder of databases and
 /// holds that of the backups, and each way of copying it.
 class GeneratedCopies {
 public:
-    explicit GeneratedCopies(std::uint32_t inSeed) : mSeed(inSeed) {
+    GeneratedCopies(std::uint32_t inSeed, Generated inGenerated)
+        : mSeed(inSeed), mGenerated(std::move(inGenerated)) {
         std::filesystem::create_directory(mFolder.PathOf("backups"));
-        mSource = zsql::CreateSqlDatabase(EStorageType::kDisk);
-        Database(*mSource).put_Location(mFolder.LocationOf("source.zdb").get());
-        Database(*mSource).Create();
-        CopiesGenerator(inSeed).Fill(*mSource);
-        // What the source holds once reopened is what a copy must hold: a foreign key, for one, takes its
-        // link's name only then.
-        Database(*mSource).Close();
-        mSource = zsql::CreateSqlDatabase(EStorageType::kDisk);
-        Database(*mSource).put_Location(mFolder.LocationOf("source.zdb").get());
-        Database(*mSource).Open();
-        mReadings = CopiesGenerator::Read(*mSource);
+        mSource = MakeAndReopen("source.zdb");
+        if (!mGenerated.mIsReadingChanging) {
+            mReadings = mGenerated.mRead(*mSource);
+            return;
+        }
+        const auto twin = MakeAndReopen("twin.zdb");
+        mReadings = mGenerated.mRead(*twin);
+        Database(*twin).Close();
+    }
+
+    /// A database that the seed fills, opened again: what the source holds once reopened is what a copy must
+    /// hold, since a foreign key, for one, takes its link's name only then.
+    smart_ptr<zsql::I_SqlDatabase> MakeAndReopen(const std::string& inName) {
+        auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        Database(*sql).put_Location(mFolder.LocationOf(inName).get());
+        Database(*sql).Create();
+        mGenerated.mFill(*sql);
+        Database(*sql).Close();
+        sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        Database(*sql).put_Location(mFolder.LocationOf(inName).get());
+        Database(*sql).Open();
+        return sql;
     }
 
     ~GeneratedCopies() { Database(*mSource).Close(); }
@@ -84,7 +108,7 @@ public:
         Database(*copy).put_Location(CreateDiskLocation(path).get());
         Database(*copy).Open();
         EXPECT_TRUE(Database(*copy).Diagnose()) << inCopy.mName;
-        const std::vector<CopiesGenerator::Reading> readings = CopiesGenerator::Read(*copy);
+        const std::vector<CopiesGenerator::Reading> readings = mGenerated.mRead(*copy);
         Database(*copy).Close();
         ASSERT_EQ(readings.size(), mReadings.size());
         for (std::size_t reading = 0; reading < readings.size(); ++reading) {
@@ -142,8 +166,9 @@ public:
         Database(*target).Close();
     }
 
-    void Clone(const std::string& inTarget) {
-        mSource->SqlExecute(String(("CLONE DATABASE TO '" + inTarget + "'").c_str()));
+    /// inHow is empty, DATA or STRUCTURE.
+    void Clone(const std::string& inTarget, const std::string& inHow = "") {
+        mSource->SqlExecute(String(("CLONE DATABASE " + inHow + " TO '" + inTarget + "'").c_str()));
     }
 
     void BackUpAndRestore(const std::string& inTarget) {
@@ -160,6 +185,7 @@ public:
 
 private:
     const std::uint32_t mSeed;
+    const Generated mGenerated;
     const TempFolder mFolder;
     smart_ptr<zsql::I_SqlDatabase> mSource;
     std::vector<CopiesGenerator::Reading> mReadings;
@@ -196,19 +222,73 @@ const GeneratedCopies::Copy kCopies[] = {
      [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.BackUpAndRestore(inTarget); }},
 };
 
+// The procedural objects go with the database's copies only, and a copy of the structure holds no records
+// for its routines and triggers to work on: it lists what its source lists.
+const GeneratedCopies::Copy kCopiesOfRoutines[] = {
+    {"sqldump",
+     [](GeneratedCopies& ioCopies, const std::string& inTarget) {
+         ioCopies.DumpAndLoad(inTarget, EDumpFormat::kSql, "");
+     },
+     // A script leaves the index styles out.
+     [](const std::string& inWhat) {
+         return !RoutineCopiesGenerator::IsOfIndexStyles(inWhat) &&
+                !RoutineCopiesGenerator::IsOfPropertyOutOfDumps(inWhat) &&
+                !inWhat.starts_with("GET PROPERTY note OF TYPE");
+     }},
+    {"xmldump",
+     [](GeneratedCopies& ioCopies, const std::string& inTarget) {
+         ioCopies.DumpAndLoad(inTarget, EDumpFormat::kXml, "UTF-8");
+     },
+     [](const std::string& inWhat) { return !RoutineCopiesGenerator::IsOfPropertyOutOfDumps(inWhat); }},
+    {"clone", [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.Clone(inTarget); }},
+    {"clonedata",
+     [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.Clone(inTarget, "DATA"); }},
+    {"clonestructure",
+     [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.Clone(inTarget, "STRUCTURE"); },
+     RoutineCopiesGenerator::IsOfStructure},
+    {"restored",
+     [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.BackUpAndRestore(inTarget); }},
+};
+
+void CheckEveryCopy(std::uint32_t inSeed, Generated inGenerated,
+                    std::span<const GeneratedCopies::Copy> inCopies) {
+    GeneratedCopies copies(inSeed, std::move(inGenerated));
+    for (const GeneratedCopies::Copy& copy : inCopies) {
+        SCOPED_TRACE(std::string(copy.mName) + ", seed " + std::to_string(inSeed));
+        try {
+            copies.Check(copy);
+        } catch (const xException& error) {
+            ADD_FAILURE() << copy.mName << ", seed " << inSeed << ": " << error.what();
+        }
+    }
+}
+
 using GeneratedCopiesTest = KernelTest;
 
 TEST_F(GeneratedCopiesTest, EveryCopyHoldsWhatItsSourceHolds) {
     for (const std::uint32_t seed : CopySeeds()) {
-        GeneratedCopies copies(seed);
-        for (const GeneratedCopies::Copy& copy : kCopies) {
-            SCOPED_TRACE(std::string(copy.mName) + ", seed " + std::to_string(seed));
-            try {
-                copies.Check(copy);
-            } catch (const xException& error) {
-                ADD_FAILURE() << copy.mName << ", seed " << seed << ": " << error.what();
-            }
-        }
+        CheckEveryCopy(seed,
+                       {[seed](zsql::I_SqlDatabase& ioSql) { CopiesGenerator(seed).Fill(ioSql); },
+                        &CopiesGenerator::Read},
+                       kCopies);
+    }
+}
+
+TEST_F(GeneratedCopiesTest, EveryCopyListsTheRoutinesAndTriggersOfItsSourceAndRunsThemAlike) {
+    for (const std::uint32_t seed : RoutineCopySeeds()) {
+        const auto generator = std::make_shared<const RoutineCopiesGenerator>(seed);
+        CheckEveryCopy(seed,
+                       {[generator](zsql::I_SqlDatabase& ioSql) { generator->Fill(ioSql); },
+                        [generator](zsql::I_SqlDatabase& ioSql) {
+                            std::vector<CopiesGenerator::Reading> readings =
+                                RoutineCopiesGenerator::List(ioSql);
+                            for (CopiesGenerator::Reading& reading : generator->Behave(ioSql)) {
+                                readings.push_back(std::move(reading));
+                            }
+                            return readings;
+                        },
+                        true},
+                       kCopiesOfRoutines);
     }
 }
 
