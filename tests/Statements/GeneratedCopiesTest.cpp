@@ -230,16 +230,12 @@ const GeneratedCopies::Copy kCopiesOfRoutines[] = {
          ioCopies.DumpAndLoad(inTarget, EDumpFormat::kSql, "");
      },
      // A script leaves the index styles out.
-     [](const std::string& inWhat) {
-         return !RoutineCopiesGenerator::IsOfIndexStyles(inWhat) &&
-                !RoutineCopiesGenerator::IsOfPropertyOutOfDumps(inWhat) &&
-                !inWhat.starts_with("GET PROPERTY note OF TYPE");
-     }},
+     [](const std::string& inWhat) { return !RoutineCopiesGenerator::IsOfIndexStyles(inWhat); }},
     {"xmldump",
      [](GeneratedCopies& ioCopies, const std::string& inTarget) {
          ioCopies.DumpAndLoad(inTarget, EDumpFormat::kXml, "UTF-8");
      },
-     [](const std::string& inWhat) { return !RoutineCopiesGenerator::IsOfPropertyOutOfDumps(inWhat); }},
+     [](const std::string& inWhat) { return !RoutineCopiesGenerator::IsOfPropertyOutOfXml(inWhat); }},
     {"clone", [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.Clone(inTarget); }},
     {"clonedata",
      [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.Clone(inTarget, "DATA"); }},

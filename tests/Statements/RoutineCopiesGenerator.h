@@ -30,9 +30,9 @@ public:
 
     /// Whether the reading is of an index style, which an SQL script leaves out.
     static bool IsOfIndexStyles(const std::string& inWhat) { return inWhat.starts_with("index style"); }
-    /// Whether the reading is of the properties of a routine, a trigger or a view, which the dumps do not
-    /// carry yet; an XML dump carries neither those of an index style.
-    static bool IsOfPropertyOutOfDumps(const std::string& inWhat) {
+    /// Whether the reading is of the properties of a routine, a trigger, a view or an index style, which an
+    /// XML dump does not carry yet.
+    static bool IsOfPropertyOutOfXml(const std::string& inWhat) {
         return inWhat.starts_with("index style's") || inWhat.starts_with("GET PROPERTY note OF PROCEDURE") ||
                inWhat.starts_with("GET PROPERTY note OF TRIGGER") ||
                inWhat.starts_with("GET PROPERTY note, ");

@@ -140,6 +140,11 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     Execute("CREATE TRIGGER tr AFTER INSERT ON p FOR EACH ROW BEGIN INSERT INTO p (n) VALUES ('99'); END");
     Execute("ALTER TRIGGER tr DISABLE");
     Execute("CREATE VIEW pv AS SELECT n FROM p");
+    Execute("CREATE TYPE ty AS ENUM ('a', 'b')");
+    Execute("CREATE PROCEDURE pr() BEGIN END");
+    Execute("SET PROPERTY note OF TRIGGER tr TO 't'; SET PROPERTY note OF TABLE pv TO 'v'");
+    Execute(
+        "SET PROPERTY note OF TYPE ty TO 'e'; SET PROPERTY note, \"two words\" OF PROCEDURE pr TO 'r', ';'");
     // UTF-16 with its mark unless another encoding is named.
     mDatabase->Dump(*mFolder.LocationOf("p.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
                     OS_Type::kUnix, "");
@@ -173,7 +178,9 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     // A script's ';' ends a statement and stays out of the texts that a trigger and a view keep.
     EXPECT_EQ(copy->get_Trigger("tr")->get_SqlText(), mDatabase->get_Trigger("tr")->get_SqlText());
     EXPECT_EQ(copy->get_View("pv")->get_SqlText(), mDatabase->get_View("pv")->get_SqlText());
-    for (const char* property : {"tint OF FIELD p.n", "tag OF SEQUENCE s"}) {
+    for (const char* property :
+         {"tint OF FIELD p.n", "tag OF SEQUENCE s", "note OF TRIGGER tr", "note OF TABLE pv",
+          "note OF TYPE ty", "note, \"two words\" OF PROCEDURE pr"}) {
         const String get = String("GET PROPERTY ") + property;
         EXPECT_EQ(FetchRows(*target->SqlSelect(get)), Query(get)) << property;
     }

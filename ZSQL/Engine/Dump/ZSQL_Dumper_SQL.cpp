@@ -261,6 +261,14 @@ void Dumper_SQL::WriteName(std::u16string_view inName) {
     mBuffer.push_back(quote);
 }
 
+std::u16string Dumper_SQL::QuotedName(std::u16string_view inName) {
+    std::u16string name;
+    std::swap(name, mBuffer);
+    WriteName(inName);
+    std::swap(name, mBuffer);
+    return name;
+}
+
 void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
     // The lexer ends every literal at a NUL: a record's text stands with a character that it lacks in the
     // place of each, which REPLACE turns back, and where only a literal may stand the dump is refused rather
@@ -595,6 +603,8 @@ void Dumper_SQL::DumpDependentObjects() {
         WriteHead(view->get_Name(), "view");
         WriteStatementText(view->get_SqlText().view());
         WriteNewLine(3);
+        // A view's properties are set as a table's.
+        WritePropertySet(*view, "TABLE", QuotedName(view->get_Name().view()));
         Flush();
     }
     for (I_StoredProcedure* procedure : GetProceduresForDump(mDatabase)) {
@@ -609,6 +619,7 @@ void Dumper_SQL::DumpDependentObjects() {
         }
         WriteStatementText(procedure->get_SqlText().view());
         WriteNewLine(3);
+        WritePropertySet(*procedure, "PROCEDURE", QuotedName(procedure->get_Name().view()));
         Flush();
     }
     for (I_Trigger* trigger : GetTriggersForDump(mDatabase)) {
@@ -623,6 +634,7 @@ void Dumper_SQL::DumpDependentObjects() {
             WriteNewLine();
         }
         WriteNewLine(2);
+        WritePropertySet(*trigger, "TRIGGER", QuotedName(trigger->get_Name().view()));
         Flush();
     }
 }
@@ -931,11 +943,7 @@ void Dumper_SQL::WriteSequences() {
         WriteDecimal(static_cast<std::int64_t>(sequence->get_CurrentValue()));
         Write(" ) ;");
         WriteNewLine(2);
-        std::u16string name;
-        std::swap(name, mBuffer);
-        WriteName(sequence->get_Name().view());
-        std::swap(name, mBuffer);
-        WritePropertySet(*sequence, "SEQUENCE", name);
+        WritePropertySet(*sequence, "SEQUENCE", QuotedName(sequence->get_Name().view()));
     }
     if (!isFirst) {
         WriteNewLine();
@@ -985,6 +993,7 @@ void Dumper_SQL::WriteTypes() {
         }
         Write(";");
         WriteNewLine(2);
+        WritePropertySet(*type, "TYPE", QuotedName(type->get_Name().view()));
     }
     if (!isFirst) {
         WriteNewLine();
@@ -1027,17 +1036,11 @@ void Dumper_SQL::WriteTable(I_TableEx& ioTable) {
         Write(" DROP \"dumb\"; ");
         WriteNewLine();
     }
-    std::u16string tableName;
-    std::swap(tableName, mBuffer);
-    WriteName(ioTable.get_Name().view());
-    std::swap(tableName, mBuffer);
+    const std::u16string tableName = QuotedName(ioTable.get_Name().view());
     WriteOwnSettings(ioTable, "TABLE", tableName);
     WritePropertySet(ioTable, "TABLE", tableName);
     for (I_FieldEx* field : fields) {
-        std::u16string fieldName = tableName + u".";
-        std::swap(fieldName, mBuffer);
-        WriteName(field->get_Name().view());
-        std::swap(fieldName, mBuffer);
+        const std::u16string fieldName = tableName + u"." + QuotedName(field->get_Name().view());
         WriteOwnSettings(*field, "FIELD", fieldName);
         WritePropertySet(*field, "FIELD", fieldName);
     }
@@ -1629,10 +1632,7 @@ void Dumper_SQL::WriteLink(I_Link& inLink) {
         default: break;
     }
     WriteNewLine(3);
-    std::u16string linkName;
-    std::swap(linkName, mBuffer);
-    WriteName(inLink.get_Name().view());
-    std::swap(linkName, mBuffer);
+    const std::u16string linkName = QuotedName(inLink.get_Name().view());
     WritePropertySet(inLink, "LINK", linkName);
     std::vector<smart_ptr<I_KeyValueEx>> stores;
     for (std::uint32_t position = 1; position <= inLink.get_KeyValueCount(); ++position) {

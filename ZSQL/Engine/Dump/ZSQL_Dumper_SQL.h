@@ -68,6 +68,8 @@ private:
     /// The word, and the bytes as two upper-case hexadecimal digits each between single quotes.
     void WriteHex(std::string_view inWord, std::span<const std::uint8_t> inBytes);
     void WriteName(std::u16string_view inName);
+    /// The name as WriteName writes it, to name an object in a later statement.
+    std::u16string QuotedName(std::u16string_view inName);
     void WriteStringLiteral(std::u16string_view inText);
     /// A record's text that holds a NUL, which no literal can.
     void WriteTextWithNuls(std::u16string_view inText);
