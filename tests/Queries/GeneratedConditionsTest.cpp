@@ -1,0 +1,232 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/ValueFactory.h"
+#include "tests/Queries/ConditionGenerator.h"
+#include "tests/Support/Seeds.h"
+#include "tests/Support/SqlTest.h"
+#include "tests/Support/SqliteOracle.h"
+
+namespace ork::test {
+namespace {
+
+using std::string;
+using Record = ConditionGenerator::Record;
+using Condition = ConditionGenerator::Condition;
+
+constexpr int kConditionCount = 40;
+
+/// The numbers of the first column, in order.
+std::vector<int> Ids(const Rows& inRows) {
+    std::vector<int> ids;
+    for (const Row& row : inRows) {
+        ids.push_back(std::stoi(row.at(0)));
+    }
+    std::ranges::sort(ids);
+    return ids;
+}
+
+/// The table ci holds the records under the indexes that the seed draws, cn the same records without
+/// indexes; the sub-queries of the conditions read cn.
+class GeneratedConditionsTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
+protected:
+    GeneratedConditionsTest() : mGenerator(GetParam()) {
+        for (const Record& record : mGenerator.get_Records()) {
+            mInserts += ConditionGenerator::MakeInsert("ci", record);
+        }
+        Execute(ConditionGenerator::MakeTable("ci") + ConditionGenerator::MakeTable("cn") +
+                mGenerator.MakeIndexes("ci") + mInserts + "INSERT INTO cn SELECT * FROM ci;\n");
+        mOracle.Run(ConditionGenerator::MakeTable("ci") + ConditionGenerator::MakeTable("cn") + mInserts +
+                    "INSERT INTO cn SELECT * FROM ci;\n");
+    }
+
+    /// The ids of the records for which the condition holds.
+    std::vector<int> Holding(const Condition& inCondition) const {
+        std::vector<int> ids;
+        for (const Record& record : mGenerator.get_Records()) {
+            if (inCondition.truth(record) == ETruth::kTrue) {
+                ids.push_back(record.id);
+            }
+        }
+        return ids;
+    }
+
+    /// The ids that the statement gives, or a failure.
+    std::vector<int> QueryIds(const string& inSql, const smart_ptr<zsql::BindValues>& inBinds = nullptr) {
+        try {
+            return Ids(Query(String(inSql), inBinds));
+        } catch (const xException& error) {
+            ADD_FAILURE() << inSql << ": " << error.get_ErrorString().toUtf8();
+            return {};
+        }
+    }
+
+    void ExpectWhere(const Condition& inCondition) {
+        const std::vector<int> expected = Holding(inCondition);
+        EXPECT_EQ(QueryIds("SELECT id FROM ci WHERE " + inCondition.text), expected) << "through the indexes";
+        EXPECT_EQ(QueryIds("SELECT id FROM cn WHERE " + inCondition.text), expected) << "by a scan";
+        if (inCondition.isSqlite) {
+            EXPECT_EQ(Ids(mOracle.Run("SELECT id FROM ci WHERE " + inCondition.text)), expected) << "SQLite";
+        }
+    }
+
+    /// The condition run again with new bind values, which a kept plan must search for anew.
+    void ExpectBound(const Condition& inCondition) {
+        for (int run = 0; run < 3; ++run) {
+            const auto binds = MakeRef<zsql::BindValues>();
+            string values;
+            for (const ConditionGenerator::Bind& bind : mGenerator.get_Binds()) {
+                smart_ptr<I_Value> value = bind.kind == 0
+                                               ? CreateValueLLong(static_cast<std::int64_t>(bind.number))
+                                           : bind.kind == 1 ? CreateValueDouble(bind.number)
+                                                            : CreateValueString(String(bind.text).view());
+                value->put_IsNull(bind.isNull);
+                values += (values.empty() ? "" : ", ") +
+                          (bind.isNull ? string("NULL") : value->get_String().toUtf8());
+                binds->AddItem(std::move(value));
+            }
+            SCOPED_TRACE("bound to " + values);
+            const std::vector<int> expected = Holding(inCondition);
+            EXPECT_EQ(QueryIds("SELECT id FROM ci WHERE " + inCondition.text, binds), expected)
+                << "through the indexes";
+            EXPECT_EQ(QueryIds("SELECT id FROM cn WHERE " + inCondition.text, binds), expected)
+                << "by a scan";
+            mGenerator.RedrawBinds();
+        }
+    }
+
+    /// The condition's value in the select list, and CASE on it, which takes unknown for not holding.
+    void ExpectSelected(const Condition& inCondition) {
+        Rows expected;
+        for (const Record& record : mGenerator.get_Records()) {
+            const ETruth truth = inCondition.truth(record);
+            const string value = truth == ETruth::kUnknown ? "NULL" : truth == ETruth::kTrue ? "1" : "0";
+            expected.push_back({std::to_string(record.id), value, value, truth == ETruth::kTrue ? "1" : "0"});
+        }
+        const string& text = inCondition.text;
+        try {
+            EXPECT_EQ(NormalizedRows(Query(String("SELECT id, (" + text + "), CASE WHEN " + text +
+                                                  " THEN 1 WHEN NOT (" + text + ") THEN 0 END, CASE WHEN " +
+                                                  text + " THEN 1 ELSE 0 END FROM cn ORDER BY id")),
+                                     true),
+                      NormalizedRows(expected, true))
+                << "in the select list";
+        } catch (const xException& error) {
+            ADD_FAILURE() << error.get_ErrorString().toUtf8();
+        }
+    }
+
+    /// The condition in the HAVING of a grouping by every column, a group for each record.
+    void ExpectHaving(const Condition& inCondition) {
+        EXPECT_EQ(QueryIds("SELECT id, a, b, r, s, dt FROM ci GROUP BY id, a, b, r, s, dt HAVING " +
+                           inCondition.text),
+                  Holding(inCondition))
+            << "in HAVING";
+    }
+
+    /// The condition on the inner table of outer and inner joins.
+    void ExpectJoined(const Condition& inCondition) {
+        const std::vector<int> expected = Holding(inCondition);
+        Rows outer;
+        for (const Record& record : mGenerator.get_Records()) {
+            const bool holds = std::ranges::binary_search(expected, record.id);
+            outer.push_back({std::to_string(record.id), holds ? std::to_string(record.id) : "NULL"});
+        }
+        const string on = " ON t.id = u.id AND (" + inCondition.text + ")";
+        try {
+            EXPECT_EQ(NormalizedRows(Query(String("SELECT t.id, u.id FROM cn t LEFT JOIN ci u" + on)), false),
+                      NormalizedRows(outer, false))
+                << "in the ON of a LEFT JOIN";
+        } catch (const xException& error) {
+            ADD_FAILURE() << error.get_ErrorString().toUtf8();
+        }
+        EXPECT_EQ(QueryIds("SELECT t.id FROM cn t JOIN ci u" + on), expected) << "in the ON of a JOIN";
+    }
+
+    /// The records that UPDATE changes and DELETE removes, each counted.
+    void ExpectChanged(const Condition& inCondition) {
+        const std::vector<int> expected = Holding(inCondition);
+        try {
+            EXPECT_EQ(Execute(String("UPDATE ci SET m = 1 WHERE " + inCondition.text)), expected.size())
+                << "UPDATE";
+            EXPECT_EQ(QueryIds("SELECT id FROM ci WHERE m = 1"), expected) << "UPDATE";
+            Execute("UPDATE ci SET m = 0");
+            Execute(ConditionGenerator::MakeTable("cd") + mGenerator.MakeIndexes("cd") +
+                    "INSERT INTO cd SELECT * FROM cn");
+            EXPECT_EQ(Execute(String("DELETE FROM cd WHERE " + inCondition.text)), expected.size())
+                << "DELETE";
+            std::vector<int> kept;
+            for (const Record& record : mGenerator.get_Records()) {
+                if (!std::ranges::binary_search(expected, record.id)) {
+                    kept.push_back(record.id);
+                }
+            }
+            EXPECT_EQ(QueryIds("SELECT id FROM cd"), kept) << "DELETE";
+            Execute("DROP TABLE cd");
+        } catch (const xException& error) {
+            ADD_FAILURE() << error.get_ErrorString().toUtf8();
+        }
+    }
+
+    /// A CHECK refuses the records for which the condition is false or unknown.
+    void ExpectChecked(const Condition& inCondition) {
+        Execute(String(ConditionGenerator::MakeTable("cc", inCondition.text)));
+        const std::vector<int> expected = Holding(inCondition);
+        for (const Record& record : mGenerator.get_Records()) {
+            bool isAdded = true;
+            try {
+                Execute(String(ConditionGenerator::MakeInsert("cc", record)));
+            } catch (const xException&) {
+                isAdded = false;
+            }
+            EXPECT_EQ(isAdded, std::ranges::binary_search(expected, record.id))
+                << "CHECK, record " << record.id;
+        }
+        Execute("DROP TABLE cc");
+    }
+
+    ConditionGenerator mGenerator;
+    string mInserts;
+    SqliteOracle mOracle;
+};
+
+TEST_P(GeneratedConditionsTest, HoldForTheRowsOfTheModel) {
+    for (int count = 0; count < kConditionCount; ++count) {
+        const Condition condition = mGenerator.MakeCondition("", "cn", true);
+        SCOPED_TRACE(condition.text);
+        ExpectWhere(condition);
+        ExpectSelected(condition);
+        if (count % 4 == 0) {
+            ExpectChanged(condition);
+        }
+        if (count % 4 == 2 && !condition.hasQuery) {
+            ExpectHaving(condition);
+        }
+        if (count % 8 == 1 && !condition.hasQuery) {
+            ExpectChecked(condition);
+        }
+        if (count % 2 == 0) {
+            const Condition joined = mGenerator.MakeCondition("u", "cn", false);
+            SCOPED_TRACE(joined.text);
+            ExpectJoined(joined);
+        }
+        if (count % 3 == 0) {
+            mGenerator.put_IsBinding(true);
+            const Condition bound = mGenerator.MakeCondition("", "cn", true);
+            mGenerator.put_IsBinding(false);
+            SCOPED_TRACE(bound.text);
+            ExpectBound(bound);
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedConditionsTest,
+                         testing::ValuesIn(Seeds("QUILLFERN_CONDITION_SEEDS", 1, 8)));
+
+}  // namespace
+}  // namespace ork::test
