@@ -83,6 +83,9 @@ protected:
     /// FailCallsInTrials with a disk that is full from the chosen call of those that need room on.
     std::size_t FillDiskInTrials();
 
+    /// Closes the database if it is open, and lets go of it; a close that fails must leave it closed.
+    void CloseAnyhow();
+
     std::vector<Rehearsal> mVisits;
     smart_ptr<zsql::I_SqlDatabase> mSql;
 
@@ -94,7 +97,6 @@ private:
     std::size_t RunUntilCut(const Visit& inTexts, std::size_t inCall);
     /// The disk is well again by the time that the database is closed, which tries to commit what there is.
     Outcome RunAndClose(const Visit& inTexts, std::size_t inCall, const Arm& inArm);
-    void CloseAnyhow();
 
     MakeVisits mMakeVisits;
     bool mHasSpilled = false;

@@ -31,9 +31,14 @@ std::string DiagnosisFindings(I_Database& inDatabase) {
     std::string found;
     std::string table;
     std::string field;
+    bool isAfterStars = false;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("Table:")) {
+        // The line between two of stars names the object checked: a table, a link or a store.
+        const bool isHeading = isAfterStars && !line.starts_with("****");
+        isAfterStars = line.starts_with("****");
+        if (isHeading) {
             table = line;
+            field.clear();
         } else if (line.find("> Field:") != std::string::npos) {
             field = line;
         } else if (!line.empty() && line.find("OK") == std::string::npos &&

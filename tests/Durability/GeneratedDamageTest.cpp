@@ -1,0 +1,139 @@
+#include <iostream>
+
+#include "tests/Durability/Contents.h"
+#include "tests/Durability/DamageGenerator.h"
+#include "tests/Durability/WorkloadTest.h"
+#include "tests/Support/GeneratedRun.h"
+#include "tests/Support/Seeds.h"
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+/// Damages the shop's files after its whole workload in one seeded way at a time, and holds what a user must
+/// be able to trust: the open refuses or succeeds, DIAGNOSE succeeds and sees none on the sound files, and
+/// where the damage lies in the index volume alone (which holds nothing that the records do not say), the
+/// records read as the model has them and REINDEX or REPAIR leaves searches that find what a scan finds and a
+/// diagnosis that finds nothing. Damage to the records themselves may go unseen where no checksum covers
+/// them; what it gives is counted, by kind, and written at the end.
+class GeneratedDamageTest : public WorkloadTest {
+protected:
+    Files ReadFiles() const {
+        Files files;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder.PathOf())) {
+            if (entry.is_regular_file()) {
+                files[entry.path().filename()] = mFolder.ReadFile(entry.path().filename().string());
+            }
+        }
+        return files;
+    }
+
+    void WriteFiles(const Files& inFiles) { RestoreFiles(Rehearsal{{}, inFiles, {}}); }
+
+    /// The index volume of a layout that keeps the indexes in a file of their own.
+    static bool IsIndexVolume(const std::string& inName) { return inName.ends_with(".ind"); }
+
+    void Count(const std::string& inOutcome, const Damage& inDamage, std::uint32_t inSeed) {
+        if (++mTally[inOutcome] <= kExamplesShown) {
+            mExamples +=
+                "  " + inOutcome + ": seed " + std::to_string(inSeed) + ", " + inDamage.Describe() + "\n";
+        }
+    }
+
+    /// The error of inAction, or an empty text where it succeeds; an internal error is counted as one.
+    template <class Action>
+    std::string Attempt(Action inAction) {
+        try {
+            inAction();
+            return {};
+        } catch (const xInternalError& error) {
+            return std::string("internal error: ") + error.what();
+        } catch (const xException& error) {
+            return error.what()[0] ? error.what() : "error";
+        }
+    }
+
+    void Check(const Damage& inDamage, std::uint32_t inSeed, const std::string& inModel) {
+        const bool isIndexOnly = IsIndexVolume(inDamage.file);
+        SCOPED_TRACE("seed " + std::to_string(inSeed) + ": " + inDamage.Describe());
+        if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
+            // The volumes' headers are checked before anything is built, the index volume's among them, so a
+            // damage of the index volume alone may refuse the open as well.
+            Count(error.starts_with("internal") ? "open: internal error" : "open: refused", inDamage, inSeed);
+            CloseAnyhow();
+            return;
+        }
+        std::string contents;
+        const std::string readError = Attempt([&] { contents = DescribeContents(*mSql); });
+        std::string findings;
+        // DIAGNOSE changes nothing and succeeds whatever it finds.
+        EXPECT_EQ(Attempt([&] { FetchRows(*mSql->SqlSelect("DIAGNOSE DATABASE")); }), "");
+        EXPECT_EQ(Attempt([&] { findings = DiagnosisFindings(*mSql->get_Database()); }), "");
+        if (isIndexOnly) {
+            EXPECT_EQ(readError, "");
+            EXPECT_EQ(contents, inModel);
+        }
+        if (!readError.empty()) {
+            Count(findings.empty() ? "read fails, diagnosis sees nothing" : "read fails, diagnosed", inDamage,
+                  inSeed);
+        } else if (contents != inModel) {
+            Count(findings.empty() ? "reads otherwise, diagnosis sees nothing" : "reads otherwise, diagnosed",
+                  inDamage, inSeed);
+        } else {
+            Count(findings.empty() ? "reads the same, sound" : "reads the same, diagnosed", inDamage, inSeed);
+        }
+        const char* const mend = inSeed % 2 == 0 ? "REINDEX DATABASE" : "REPAIR DATABASE";
+        if (const std::string error = Attempt([&] { mSql->SqlExecute(mend); }); !error.empty()) {
+            Count(std::string(mend) + " fails", inDamage, inSeed);
+            EXPECT_FALSE(isIndexOnly) << mend << ": " << error;
+        } else {
+            std::string after;
+            EXPECT_EQ(Attempt([&] { after = DiagnosisFindings(*mSql->get_Database()); }), "");
+            if (isIndexOnly) {
+                EXPECT_EQ(after, "") << mend;
+                ExpectSound(*mSql);
+                EXPECT_EQ(DescribeContents(*mSql), inModel);
+            }
+            Count(std::string(mend) + (after.empty() ? " leaves it sound" : " leaves findings"), inDamage,
+                  inSeed);
+        }
+        CloseAnyhow();
+        if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
+            Count("reopen after the mend fails", inDamage, inSeed);
+            EXPECT_FALSE(isIndexOnly) << error;
+        }
+        CloseAnyhow();
+    }
+
+    static constexpr int kExamplesShown = 3;
+    std::map<std::string, int> mTally;
+    std::string mExamples;
+};
+
+TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
+    RestoreFiles(mVisits.back());
+    ASSERT_EQ(Run(mVisits.back().texts).error, std::nullopt);
+    const Files sound = ReadFiles();
+    const std::string model = mVisits.back().contents.back();
+    std::vector<Files> older;
+    for (const Rehearsal& visit : mVisits) {
+        older.push_back(visit.files);
+    }
+    Open();
+    EXPECT_EQ(DiagnosisFindings(*mSql->get_Database()), "") << "on the sound files";
+    CloseAnyhow();
+    for (const std::uint32_t seed : Seeds("QUILLFERN_DAMAGE_SEEDS", 1, 16)) {
+        const Damage damage = DrawDamage(seed, sound, older.size());
+        WriteFiles(damage.Apply(sound, older));
+        Check(damage, seed, model);
+    }
+    for (const auto& [outcome, count] : mTally) {
+        std::cout << count << "\t" << outcome << "\n";
+    }
+    std::cout << mExamples;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, GeneratedDamageTest, testing::ValuesIn(kLayouts));
+
+}  // namespace
+}  // namespace ork::test
