@@ -1,6 +1,7 @@
 #include "tests/Queries/ConditionGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace ork::test {
@@ -282,7 +283,7 @@ ConditionGenerator::Condition ConditionGenerator::Atom(const string& inAlias, co
         case 2: return Between(inAlias);
         case 3: return InList(inAlias);
         case 4: return Like(inAlias);
-        case 5: return RowComparison(inAlias);
+        case 5: return RowTest(inAlias, inQueried, inMayQuery);
         case 6: {
             Operand column = ColumnOperand(inAlias, Below(kKindCount));
             const bool isNot = OneIn(2);
@@ -416,30 +417,186 @@ ConditionGenerator::Condition ConditionGenerator::Like(const string& inAlias) {
             }};
 }
 
-ConditionGenerator::Condition ConditionGenerator::RowComparison(const string& inAlias) {
+namespace {
+
+using Pair = std::pair<Value, Value>;
+
+/// The first pair that is not equal decides, and a NULL in it gives unknown, as the guide says: for = and <>
+/// too, where standard SQL would find (NULL, 1) = (2, 3) false.
+std::optional<int> RowOrder(const Pair& inLeft, const Pair& inRight) {
+    const std::optional<int> first = Compare(inLeft.first, inRight.first);
+    return first && *first == 0 ? Compare(inLeft.second, inRight.second) : first;
+}
+
+ETruth RowCompared(const Operator& inOperator, const Pair& inLeft, const Pair& inRight) {
+    const std::optional<int> order = RowOrder(inLeft, inRight);
+    return order ? Truth(inOperator.holds(*order)) : ETruth::kUnknown;
+}
+
+/// As in standard SQL, which IN and MATCH follow: rows differ once a pair differs, whatever the other.
+ETruth RowsEqual(const Pair& inLeft, const Pair& inRight) {
+    const auto equal = [](const Value& inA, const Value& inB) {
+        const std::optional<int> order = Compare(inA, inB);
+        return order ? Truth(*order == 0) : ETruth::kUnknown;
+    };
+    return And(equal(inLeft.first, inRight.first), equal(inLeft.second, inRight.second));
+}
+
+/// MATCH as standard SQL has it, inForm 0 for the simple form, 1 for PARTIAL and 2 for FULL: a row of NULLs
+/// matches (for FULL and PARTIAL; for the simple form a row with any NULL); a row of some NULLs fails FULL;
+/// PARTIAL compares the parts that are not NULL. With UNIQUE the matching row must be the only one.
+bool Matches(const Pair& inRow, const std::vector<Pair>& inRows, int inForm, bool inIsUnique) {
+    const int nulls = inRow.first.isNull + inRow.second.isNull;
+    if (nulls == 2 || (inForm == 0 && nulls == 1)) {
+        return true;
+    }
+    if (inForm == 2 && nulls == 1) {
+        return false;
+    }
+    const auto partEquals = [](const Value& inPart, const Value& inOther) {
+        return inPart.isNull || Compare(inPart, inOther) == 0;
+    };
+    const auto count = std::ranges::count_if(inRows, [&](const Pair& inOther) {
+        return partEquals(inRow.first, inOther.first) && partEquals(inRow.second, inOther.second);
+    });
+    return inIsUnique ? count == 1 : count > 0;
+}
+
+}  // namespace
+
+ConditionGenerator::Condition ConditionGenerator::RowTest(const string& inAlias, const string& inQueried,
+                                                          bool inMayQuery) {
     // Both pairs are integers, as rows convert nothing.
-    Operand left0 = ColumnOperand(inAlias, kInteger);
     const auto integer = [&] { return OneIn(3) ? ColumnOperand(inAlias, kInteger) : Literal(kInteger); };
-    Operand left1 = integer();
-    Operand right0 = integer();
-    Operand right1 = integer();
-    const int op = Below(6);
-    return {"(" + left0.text + ", " + left1.text + ") " + kOperators[op].text + " (" + right0.text + ", " +
-                right1.text + ")",
-            [=](const Record& inRecord) {
-                const std::optional<int> first = Compare(left0.value(inRecord), right0.value(inRecord));
-                const std::optional<int> second = Compare(left1.value(inRecord), right1.value(inRecord));
-                // The first pair that is not equal decides, and a NULL in it gives unknown, as the guide
-                // says: for = and <> too, where standard SQL would find (NULL, 1) = (2, 3) false.
-                if (!first) {
-                    return ETruth::kUnknown;
-                }
-                if (*first != 0) {
-                    return Truth(kOperators[op].holds(*first));
-                }
-                return second ? Truth(kOperators[op].holds(*second)) : ETruth::kUnknown;
-            },
-            op > 1};
+    const auto literalRow = [&] {
+        std::array<Operand, 2> row = {integer(), integer()};
+        return row;
+    };
+    const auto valueOf = [](const std::array<Operand, 2>& inRow, const Record& inRecord) {
+        return Pair{inRow[0].value(inRecord), inRow[1].value(inRecord)};
+    };
+    const auto textOf = [](const std::array<Operand, 2>& inRow) {
+        return "(" + inRow[0].text + ", " + inRow[1].text + ")";
+    };
+    const std::array<Operand, 2> left = {ColumnOperand(inAlias, kInteger), integer()};
+    const string tested = textOf(left);
+    const int form = Below(inMayQuery ? 8 : 5);
+    const bool isNot = OneIn(2);
+    const string no = isNot ? "NOT " : "";
+    switch (form) {
+        case 0: {
+            const auto right = literalRow();
+            const int op = Below(6);
+            return {tested + " " + kOperators[op].text + " " + textOf(right),
+                    [=](const Record& inRecord) {
+                        return RowCompared(kOperators[op], valueOf(left, inRecord), valueOf(right, inRecord));
+                    },
+                    // SQLite compares rows by = and <> as standard SQL does.
+                    op > 1};
+        }
+        case 1: {
+            const auto low = literalRow();
+            const auto high = literalRow();
+            return {tested + " " + no + "BETWEEN " + textOf(low) + " AND " + textOf(high),
+                    [=](const Record& inRecord) {
+                        const Pair row = valueOf(left, inRecord);
+                        const ETruth holds = And(RowCompared(kOperators[5], row, valueOf(low, inRecord)),
+                                                 RowCompared(kOperators[3], row, valueOf(high, inRecord)));
+                        return isNot ? Not(holds) : holds;
+                    },
+                    false};
+        }
+        case 2: {
+            std::vector<std::array<Operand, 2>> items;
+            string text = tested + " " + no + "IN (";
+            for (int item = 0, count = 1 + Below(3); item < count; ++item) {
+                items.push_back(literalRow());
+                text += (item == 0 ? "" : ", ") + textOf(items.back());
+            }
+            return {text + ")",
+                    [=](const Record& inRecord) {
+                        ETruth found = ETruth::kFalse;
+                        for (const auto& item : items) {
+                            found = Or(found, RowsEqual(valueOf(left, inRecord), valueOf(item, inRecord)));
+                        }
+                        return isNot ? Not(found) : found;
+                    },
+                    false};
+        }
+        case 3:
+            return {tested + " IS " + no + "NULL",
+                    [=](const Record& inRecord) {
+                        const Pair row = valueOf(left, inRecord);
+                        // NULL when both parts are, NOT NULL when neither is.
+                        return Truth(isNot ? !row.first.isNull && !row.second.isNull
+                                           : row.first.isNull && row.second.isNull);
+                    },
+                    false};
+        case 4: {
+            const auto right = literalRow();
+            return {tested + " IS " + no + "DISTINCT FROM " + textOf(right),
+                    [=](const Record& inRecord) {
+                        const auto same = [](const Value& inA, const Value& inB) {
+                            return inA.isNull || inB.isNull ? inA.isNull == inB.isNull
+                                                            : Compare(inA, inB) == 0;
+                        };
+                        const Pair l = valueOf(left, inRecord);
+                        const Pair r = valueOf(right, inRecord);
+                        return Truth((same(l.first, r.first) && same(l.second, r.second)) == isNot);
+                    },
+                    false};
+        }
+        default: break;
+    }
+
+    // The queries read the pairs (a, b) of records by their ids.
+    const int count = static_cast<int>(mRecords.size());
+    const int low = 1 + Below(count);
+    const int high = form == 5 ? low : low + Below(5) - 1;
+    std::vector<Pair> rows;
+    for (const Record& record : mRecords) {
+        if (record.id >= low && record.id <= high) {
+            const auto number = [](const std::optional<std::int64_t>& inField) {
+                return inField ? Value{false, double(*inField), {}} : Value{};
+            };
+            rows.emplace_back(number(record.a), number(record.b));
+        }
+    }
+    const string query = "(SELECT q.a" + string(form == 7 ? "" : ", q.b") + " FROM " + inQueried +
+                         " q WHERE q.id BETWEEN " + to_string(low) + " AND " + to_string(high) + ")";
+    Condition condition;
+    condition.isSqlite = false;
+    condition.hasQuery = true;
+    if (form == 5) {
+        const int op = Below(6);
+        condition.text = tested + " " + kOperators[op].text + " " + query;
+        condition.truth = [=](const Record& inRecord) {
+            return RowCompared(kOperators[op], valueOf(left, inRecord), rows.front());
+        };
+    } else if (form == 6) {
+        const int match = Below(3);
+        const bool isUnique = OneIn(2);
+        static constexpr const char* kForms[] = {"", "PARTIAL ", "FULL "};
+        condition.text = tested + " MATCH " + (isUnique ? "UNIQUE " : "") + kForms[match] + query;
+        condition.truth = [=](const Record& inRecord) {
+            return Truth(Matches(valueOf(left, inRecord), rows,
+                                 match == 0   ? 0
+                                 : match == 1 ? 1
+                                              : 2,
+                                 isUnique));
+        };
+    } else {
+        // No two rows equal; NULLs are equal to nothing.
+        bool isUnique = true;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            for (std::size_t other = row + 1; other < rows.size(); ++other) {
+                isUnique &= Compare(rows[row].first, rows[other].first) != 0;
+            }
+        }
+        condition.text = no + "UNIQUE " + query;
+        condition.truth = [holds = Truth(isUnique != isNot)](const Record&) { return holds; };
+    }
+    return condition;
 }
 
 ConditionGenerator::Condition ConditionGenerator::QueryTest(const string& inAlias, const string& inQueried) {

@@ -84,7 +84,9 @@ private:
     Condition Between(const std::string& inAlias);
     Condition InList(const std::string& inAlias);
     Condition Like(const std::string& inAlias);
-    Condition RowComparison(const std::string& inAlias);
+    /// Comparisons of rows, with rows, BETWEEN, IN, IS NULL, IS DISTINCT FROM, a query of one row, MATCH, and
+    /// UNIQUE.
+    Condition RowTest(const std::string& inAlias, const std::string& inQueried, bool inMayQuery);
     Condition QueryTest(const std::string& inAlias, const std::string& inQueried);
 
     Bind DrawValue(int inKind);

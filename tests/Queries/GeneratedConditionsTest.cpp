@@ -126,23 +126,33 @@ protected:
             << "in HAVING";
     }
 
-    /// The condition on the inner table of outer and inner joins.
-    void ExpectJoined(const Condition& inCondition) {
-        const std::vector<int> expected = Holding(inCondition);
-        Rows outer;
+    /// A LEFT JOIN of cn t to ci u by their ids, with inOn in its ON, on the columns of either; and inWhere,
+    /// if any, on the columns of u, which are NULL where no record joined.
+    void ExpectLeftJoined(const Condition& inOn, const Condition* inWhere) {
+        Rows expected;
+        const Record none{0, {}, {}, {}, {}, {}};
         for (const Record& record : mGenerator.get_Records()) {
-            const bool holds = std::ranges::binary_search(expected, record.id);
-            outer.push_back({std::to_string(record.id), holds ? std::to_string(record.id) : "NULL"});
+            const bool isJoined = inOn.truth(record) == ETruth::kTrue;
+            if (!inWhere || inWhere->truth(isJoined ? record : none) == ETruth::kTrue) {
+                expected.push_back(
+                    {std::to_string(record.id), isJoined ? std::to_string(record.id) : "NULL"});
+            }
         }
-        const string on = " ON t.id = u.id AND (" + inCondition.text + ")";
+        const string sql = "SELECT t.id, u.id FROM cn t LEFT JOIN ci u ON t.id = u.id AND (" + inOn.text +
+                           ")" + (inWhere ? " WHERE " + inWhere->text : "");
         try {
-            EXPECT_EQ(NormalizedRows(Query(String("SELECT t.id, u.id FROM cn t LEFT JOIN ci u" + on)), false),
-                      NormalizedRows(outer, false))
-                << "in the ON of a LEFT JOIN";
+            EXPECT_EQ(NormalizedRows(Query(String(sql)), false), NormalizedRows(expected, false))
+                << "in the ON of a LEFT JOIN" << (inWhere ? " and WHERE" : "");
         } catch (const xException& error) {
-            ADD_FAILURE() << error.get_ErrorString().toUtf8();
+            ADD_FAILURE() << sql << ": " << error.get_ErrorString().toUtf8();
         }
-        EXPECT_EQ(QueryIds("SELECT t.id FROM cn t JOIN ci u" + on), expected) << "in the ON of a JOIN";
+    }
+
+    /// The condition on the inner table of an inner join.
+    void ExpectJoined(const Condition& inCondition) {
+        EXPECT_EQ(QueryIds("SELECT t.id FROM cn t JOIN ci u ON t.id = u.id AND (" + inCondition.text + ")"),
+                  Holding(inCondition))
+            << "in the ON of a JOIN";
     }
 
     /// The records that UPDATE changes and DELETE removes, each counted.
@@ -208,9 +218,13 @@ TEST_P(GeneratedConditionsTest, HoldForTheRowsOfTheModel) {
             ExpectChecked(condition);
         }
         if (count % 2 == 0) {
-            const Condition joined = mGenerator.MakeCondition("u", "cn", false);
+            const Condition joined = mGenerator.MakeCondition(count % 4 == 0 ? "u" : "t", "cn", false);
             SCOPED_TRACE(joined.text);
             ExpectJoined(joined);
+            ExpectLeftJoined(joined, nullptr);
+            const Condition where = mGenerator.MakeCondition("u", "cn", true);
+            SCOPED_TRACE(where.text);
+            ExpectLeftJoined(joined, &where);
         }
         if (count % 3 == 0) {
             mGenerator.put_IsBinding(true);
