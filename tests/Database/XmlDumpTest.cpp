@@ -638,6 +638,11 @@ TEST_F(XmlDumpTest, StoredPropertiesOfEachKindOutliveTheLoadedDatabasesReopening
         {"link on values", [&](I_DatabaseEx& inDatabase) { return link(inDatabase, "item_owner"); }},
         {"link on values of one table",
          [&](I_DatabaseEx& inDatabase) { return link(inDatabase, "code_ref"); }},
+        {"view", [&](I_DatabaseEx& inDatabase) { return asStorable(inDatabase.FindView("adults")); }},
+        {"procedure",
+         [&](I_DatabaseEx& inDatabase) { return asStorable(inDatabase.FindStoredProcedure("p")); }},
+        {"index style",
+         [&](I_DatabaseEx& inDatabase) { return asStorable(inDatabase.FindIndexStyle("style")); }},
     };
     for (const auto& [kind, find] : kinds) {
         I_SchemaStorable* storable = find(*mDatabase);

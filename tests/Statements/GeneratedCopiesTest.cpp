@@ -234,8 +234,7 @@ const GeneratedCopies::Copy kCopiesOfRoutines[] = {
     {"xmldump",
      [](GeneratedCopies& ioCopies, const std::string& inTarget) {
          ioCopies.DumpAndLoad(inTarget, EDumpFormat::kXml, "UTF-8");
-     },
-     [](const std::string& inWhat) { return !RoutineCopiesGenerator::IsOfPropertyOutOfXml(inWhat); }},
+     }},
     {"clone", [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.Clone(inTarget); }},
     {"clonedata",
      [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.Clone(inTarget, "DATA"); }},

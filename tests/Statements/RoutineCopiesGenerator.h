@@ -30,13 +30,6 @@ public:
 
     /// Whether the reading is of an index style, which an SQL script leaves out.
     static bool IsOfIndexStyles(const std::string& inWhat) { return inWhat.starts_with("index style"); }
-    /// Whether the reading is of the properties of a routine, a trigger, a view or an index style, which an
-    /// XML dump does not carry yet.
-    static bool IsOfPropertyOutOfXml(const std::string& inWhat) {
-        return inWhat.starts_with("index style's") || inWhat.starts_with("GET PROPERTY note OF PROCEDURE") ||
-               inWhat.starts_with("GET PROPERTY note OF TRIGGER") ||
-               inWhat.starts_with("GET PROPERTY note, ");
-    }
     /// Whether the reading is of the schema only, which a copy of the structure holds as well.
     static bool IsOfStructure(const std::string& inWhat) { return !inWhat.starts_with("run "); }
 

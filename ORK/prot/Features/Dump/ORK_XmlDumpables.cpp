@@ -437,6 +437,7 @@ void Dumpable_XML_Database::DumpIndexStyles(Dumper_XML& ioWriter) const {
                     default: break;
                 }
             }
+            WriteCustomProperties(ioWriter, *style);
         });
     }
 }
@@ -528,28 +529,30 @@ void Dumpable_XML_Database::DumpLinkPairs(Dumper_XML& ioWriter, bool inSystem) c
 
 void Dumpable_XML_Database::DumpViews(Dumper_XML& ioWriter) const {
     ioWriter.WriteSignedElement("ViewCount", mDatabase.get_ViewCount());
-    for (const I_View* view : CollectViewsForDump(mDatabase)) {
+    for (I_View* view : CollectViewsForDump(mDatabase)) {
         ioWriter.WriteStartTag("View", {{"ViewName", view->get_Name()}, {"ViewText", view->get_SqlText()}});
+        WriteCustomProperties(ioWriter, *view);
         ioWriter.WriteEndTag("View");
     }
 }
 
 void Dumpable_XML_Database::DumpStoredProcedures(Dumper_XML& ioWriter) const {
     ioWriter.WriteSignedElement("SToredProcedureCount", mDatabase.get_StoredProcedureCount());
-    for (const I_StoredProcedure* procedure : CollectProceduresForDump(mDatabase)) {
+    for (I_StoredProcedure* procedure : CollectProceduresForDump(mDatabase)) {
         const String isUDF = String().addULLong(procedure->get_IsUDF() ? 1 : 0);
         const String length = String().addULLong(procedure->get_UDFResultLength());
         ioWriter.WriteStartTag("StoredProcedure", {{"StoredProcedureName", procedure->get_Name()},
                                                    {"StoredProcedureText", procedure->get_SqlText()},
                                                    {"UDF", isUDF},
                                                    {"UDF_ResultLength", length}});
+        WriteCustomProperties(ioWriter, *procedure);
         ioWriter.WriteEndTag("StoredProcedure");
     }
 }
 
 void Dumpable_XML_Database::DumpTriggers(Dumper_XML& ioWriter) const {
     ioWriter.WriteSignedElement("TriggerCount", mDatabase.get_TriggerCount());
-    for (const I_Trigger* trigger : CollectTriggersForDump(mDatabase)) {
+    for (I_Trigger* trigger : CollectTriggersForDump(mDatabase)) {
         const ETriggerObject kind = trigger->get_ObjectType();
         String objectName;
         if (kind == ETriggerObject::kTable && trigger->get_Table()) {
@@ -573,6 +576,7 @@ void Dumpable_XML_Database::DumpTriggers(Dumper_XML& ioWriter) const {
                                 {"ActionTime", actionTime},
                                 {"Events", events}},
                                /*inThreeLines=*/true);
+        WriteCustomProperties(ioWriter, *trigger);
         ioWriter.WriteEndTag("Trigger");
     }
 }

@@ -1253,12 +1253,15 @@ private:
         }
     }
 
-    void CreateTrigger(const XmlAttributes& inAttributes);
+    smart_ptr<I_Trigger> CreateTrigger(const XmlAttributes& inAttributes);
 
     I_DatabaseEx& mDatabase;
     LoadState& mState;
     LoadUndo* mUndo;  ///< Null where the load makes the database, else what it takes back on a failure.
     smart_ptr<I_IndexStyle> mIndexStyle;
+    /// The view, routine, trigger or index style whose element is open, which its CustomProperty elements
+    /// belong to; null outside them, where they are the database's.
+    smart_ptr<I_Unknown> mPropertiesOwner;
     std::vector<smart_ptr<TypeHandler>> mTypes;
 };
 
@@ -1303,10 +1306,11 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
     } else if (inName == u"IndexStyle") {
         EnsureCreated();
         mIndexStyle = mDatabase.CreateIndexStyle(String(inAttributes.Required("Name")));
+        mPropertiesOwner = mIndexStyle;
     } else if (inName == u"View") {
         EnsureCreated();
-        mDatabase.CreateView(String(inAttributes.Required("ViewName")),
-                             String(inAttributes.Required("ViewText")));
+        mPropertiesOwner = mDatabase.CreateView(String(inAttributes.Required("ViewName")),
+                                                String(inAttributes.Required("ViewText")));
     } else if (inName == u"StoredProcedure") {
         EnsureCreated();
         const smart_ptr<I_StoredProcedure> procedure =
@@ -1318,11 +1322,16 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         if (const auto length = inAttributes.Find("UDF_ResultLength")) {
             procedure->put_UDFResultLength(ReadNumber<std::uint32_t>(u"UDF_ResultLength", *length));
         }
+        mPropertiesOwner = procedure;
     } else if (inName == u"Trigger") {
         EnsureCreated();
-        CreateTrigger(inAttributes);
+        mPropertiesOwner = CreateTrigger(inAttributes);
     } else if (inName == u"CustomProperty") {
-        AddCustomProperty(mDatabase, inAttributes);
+        if (mPropertiesOwner) {
+            AddCustomProperty(*mPropertiesOwner, inAttributes);
+        } else {
+            AddCustomProperty(mDatabase, inAttributes);
+        }
     } else if (inName == u"LinkDesc") {
         EnsureCreated();
         ioLoader.Push(MakeRef<LinkDescHandler>(mDatabase, String(inAttributes.Required("Name"))));
@@ -1365,7 +1374,7 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
     }
 }
 
-void DatabaseHandler::CreateTrigger(const XmlAttributes& inAttributes) {
+smart_ptr<I_Trigger> DatabaseHandler::CreateTrigger(const XmlAttributes& inAttributes) {
     TriggerDefinition definition;
     definition.mName = inAttributes.Required("TriggerName");
     definition.mSqlText = inAttributes.Required("TriggerText");
@@ -1388,10 +1397,12 @@ void DatabaseHandler::CreateTrigger(const XmlAttributes& inAttributes) {
             throw xViewError(ERR_VIEW_NOT_FOUND, objectName);
         }
     } else if (kind != static_cast<std::uint32_t>(ETriggerObject::kDatabase)) {
-        return;
+        return nullptr;
     }
     // It keeps its stored flag, and is kept from firing until the load ends.
-    StTriggersOff::KeepOff(*mDatabase.CreateTrigger(definition));
+    smart_ptr<I_Trigger> trigger = mDatabase.CreateTrigger(definition);
+    StTriggersOff::KeepOff(*trigger);
+    return trigger;
 }
 
 void DatabaseHandler::OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) {
@@ -1421,6 +1432,9 @@ void DatabaseHandler::OnEnd(XmlLoader&, std::u16string_view inName, String& ioTe
         }
     } else if (inName == u"IndexStyle") {
         mIndexStyle = nullptr;
+        mPropertiesOwner = nullptr;
+    } else if (inName == u"View" || inName == u"StoredProcedure" || inName == u"Trigger") {
+        mPropertiesOwner = nullptr;
     } else if (inName == u"Types") {
         for (const smart_ptr<TypeHandler>& type : mTypes) {
             type->ResolveLinks(mDatabase);
