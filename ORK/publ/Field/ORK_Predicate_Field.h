@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "ZShared/Objects/Unknown.h"
@@ -27,6 +28,10 @@ public:
 };
 
 // The predicates copy the pattern; a collator must outlive its predicate.
+
+/// The text before the final "%" of a LIKE pattern that has no other special character: such a pattern
+/// finds the texts that begin with it under the collation, and the others compare units exactly.
+std::optional<std::u16string_view> GetLikePrefix(std::u16string_view inPattern, char16_t inEscape);
 
 /// With a collator the match ignores case. inEscape is 0 for none.
 smart_ptr<Predicate_Field_Text> CreateLikePredicate(std::u16string_view inPattern, char16_t inEscape,

@@ -48,7 +48,14 @@ smart_ptr<Predicate_Field_Text> ENode_Pred_Pattern::Compile() const {
         return RegExp_ICU().Open(*mPattern) ? CreateRegExPredicate(*mPattern) : nullptr;
     }
     const I_Collator* collator = get_Collator() ? get_Collator() : &GetDefaultCollator();
-    return CreateLikePredicate(*mPattern, mEscape, mKind == EPredKind::kILike ? collator : nullptr);
+    if (mKind == EPredKind::kILike) {
+        return CreateLikePredicate(*mPattern, mEscape, collator);
+    }
+    // As the search of a field answers it.
+    if (const auto prefix = GetLikePrefix(*mPattern, mEscape)) {
+        return CreateStartsWithPredicate(*prefix, *collator);
+    }
+    return CreateLikePredicate(*mPattern, mEscape, nullptr);
 }
 
 bool ENode_Pred_Pattern::HasPattern(RecID inRecID) {

@@ -14,17 +14,6 @@
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork {
-namespace {
-
-/// The text before the final "%" of a pattern that has no other special character.
-std::optional<std::u16string_view> GetPrefix(std::u16string_view inPattern, char16_t inEscape) {
-    const char16_t special[] = {u'%', u'_', inEscape};
-    const bool isPrefix = inPattern.size() > 1 && inPattern.back() == u'%' && inEscape != u'%' &&
-                          inPattern.find_first_of(special, 0, std::size(special)) == inPattern.size() - 1;
-    return isPrefix ? std::optional(inPattern.substr(0, inPattern.size() - 1)) : std::nullopt;
-}
-
-}  // namespace
 
 // Setting up
 
@@ -170,7 +159,7 @@ template <class Base>
 smart_ptr<I_RowSet> FldString_Imp<Base>::FindLike(const I_Value& inPattern, char16_t inEscape,
                                                   I_RowSet* inSelection, ESearch inSearch) {
     const String pattern = inPattern.get_String();
-    const auto prefix = GetPrefix(pattern, inEscape);
+    const auto prefix = GetLikePrefix(pattern, inEscape);
     if (!prefix || get_IndexByWords() || this->get_IndexHashed()) {
         return Base::FindLike(inPattern, inEscape, inSelection, inSearch);
     }

@@ -110,6 +110,13 @@ bool Predicate_Field_Text::TestValue(const I_Value& inValue) {
                                                              : TestText(inValue.get_String());
 }
 
+std::optional<std::u16string_view> GetLikePrefix(std::u16string_view inPattern, char16_t inEscape) {
+    const char16_t special[] = {u'%', u'_', inEscape};
+    const bool isPrefix = inPattern.size() > 1 && inPattern.back() == u'%' && inEscape != u'%' &&
+                          inPattern.find_first_of(special, 0, std::size(special)) == inPattern.size() - 1;
+    return isPrefix ? std::optional(inPattern.substr(0, inPattern.size() - 1)) : std::nullopt;
+}
+
 smart_ptr<Predicate_Field_Text> CreateLikePredicate(std::u16string_view inPattern, char16_t inEscape,
                                                     const I_Collator* inCollator) {
     if (const auto text = GetEnclosedText(inPattern, inEscape); text && !inCollator) {
