@@ -312,6 +312,18 @@ ConditionGenerator::Condition ConditionGenerator::Atom(const string& inAlias, co
 ConditionGenerator::Condition ConditionGenerator::Comparison(const string& inAlias) {
     const int kind = Below(kKindCount);
     Operand left = ColumnOperand(inAlias, kind);
+    bool isSqlite = true;
+    if (kind == kInteger && OneIn(6)) {
+        // CASE takes a condition that is unknown for one that does not hold.
+        Condition when = Atom(inAlias, {}, false);
+        Operand otherwise = OneIn(2) ? ColumnOperand(inAlias, kInteger) : Literal(kInteger);
+        isSqlite = when.isSqlite;
+        left = {"CASE WHEN " + when.text + " THEN " + left.text + " ELSE " + otherwise.text + " END",
+                [when = when.truth, then = left.value, otherwise = otherwise.value](const Record& inRecord) {
+                    return when(inRecord) == ETruth::kTrue ? then(inRecord) : otherwise(inRecord);
+                },
+                true};
+    }
     Operand right = OperandOfKind(inAlias, kind);
     if (OneIn(3)) {
         std::swap(left, right);
@@ -331,7 +343,8 @@ ConditionGenerator::Condition ConditionGenerator::Comparison(const string& inAli
                     return Truth(left(inRecord).isNull == (op == 0));
                 }
                 return Compared(kOperators[op], left(inRecord), right(inRecord));
-            }};
+            },
+            isSqlite};
 }
 
 ConditionGenerator::Condition ConditionGenerator::Between(const string& inAlias) {

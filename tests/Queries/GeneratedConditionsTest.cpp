@@ -155,16 +155,17 @@ protected:
             << "in the ON of a JOIN";
     }
 
-    /// The records that UPDATE changes and DELETE removes, each counted.
+    /// The records that UPDATE changes and DELETE removes, each counted. The condition's queries read cd, the
+    /// table that DELETE removes from, and see it as it was before the statement.
     void ExpectChanged(const Condition& inCondition) {
         const std::vector<int> expected = Holding(inCondition);
         try {
+            Execute(ConditionGenerator::MakeTable("cd") + mGenerator.MakeIndexes("cd") +
+                    "INSERT INTO cd SELECT * FROM cn");
             EXPECT_EQ(Execute(String("UPDATE ci SET m = 1 WHERE " + inCondition.text)), expected.size())
                 << "UPDATE";
             EXPECT_EQ(QueryIds("SELECT id FROM ci WHERE m = 1"), expected) << "UPDATE";
             Execute("UPDATE ci SET m = 0");
-            Execute(ConditionGenerator::MakeTable("cd") + mGenerator.MakeIndexes("cd") +
-                    "INSERT INTO cd SELECT * FROM cn");
             EXPECT_EQ(Execute(String("DELETE FROM cd WHERE " + inCondition.text)), expected.size())
                 << "DELETE";
             std::vector<int> kept;
@@ -209,7 +210,9 @@ TEST_P(GeneratedConditionsTest, HoldForTheRowsOfTheModel) {
         ExpectWhere(condition);
         ExpectSelected(condition);
         if (count % 4 == 0) {
-            ExpectChanged(condition);
+            const Condition changing = mGenerator.MakeCondition("", "cd", true);
+            SCOPED_TRACE(changing.text);
+            ExpectChanged(changing);
         }
         if (count % 4 == 2 && !condition.hasQuery) {
             ExpectHaving(condition);
