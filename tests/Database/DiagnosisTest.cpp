@@ -88,6 +88,36 @@ TEST_F(DiagnosisTest, DamagedPageOfAFieldIsFound) {
     ExpectFinding(u"Problems found!  ( Field: name");
 }
 
+TEST_F(DiagnosisTest, IndexThatCannotBeReadIsReportedAndTheDiagnosisGoesOn) {
+    mDatabase->Close();
+    const std::string sound = mFolder.ReadFile("test.ind");
+    constexpr std::size_t kPage = 4096;
+    ASSERT_GT(sound.size(), kPage);
+    int unreadCount = 0;
+    for (std::size_t page = 1; page < sound.size() / kPage; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        std::string bytes = sound;
+        bytes.replace(page * kPage, kPage, kPage, '\0');
+        mFolder.WriteFile("test.ind", bytes);
+        mDatabase = MakeDatabase();
+        try {
+            mDatabase->Open();
+        } catch (const xException&) {
+            continue;  // The volume's own structure may be what the page held.
+        }
+        String report;
+        EXPECT_NO_THROW(mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh));
+        if (report.find(u"cannot be read") != String::kNotFound) {
+            ++unreadCount;
+            EXPECT_TRUE(report.endsWith(u"Problems found!  ( Database: )\n\n")) << report;
+            mDatabase->Reindex();
+            Diagnose(/*inIsSound=*/true);
+        }
+        mDatabase->Close();
+    }
+    EXPECT_GT(unreadCount, 0);
+}
+
 TEST_F(DiagnosisTest, UnsoundStorageIsNotRepaired) {
     mDatabase->Close();
     // One more segment at the end of a volume, marked as used though no file owns it.

@@ -7,6 +7,7 @@
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Streams/I_OStream.h"
@@ -57,6 +58,21 @@ struct IndexedRecords {
     smart_ptr<BitSet> withinTable;
     std::uint32_t beyondTable = 0;
 };
+
+/// Runs the check of an index. An index whose pages are damaged throws when it is read: that is what the
+/// check found, and the diagnosis goes on with the other objects.
+template <class Check>
+bool CheckReadableIndex(I_OStream* ioReport, const String& inName, Check&& inCheck) {
+    try {
+        return inCheck();
+    } catch (const xException& error) {
+        if (ioReport) {
+            *ioReport << "Index " << inName << " cannot be read: " << error.get_ErrorString()
+                      << "\nReindex to fix this.\n";
+        }
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -120,12 +136,14 @@ bool TableChecks::CheckIndexes() const {
         I_Index* index = storage ? storage->get_Index(/*inBuild=*/false) : nullptr;
         if (index && (isSound || Details(EVerboseLevel::kNormal))) {
             const StExplainItem step(mExplain, u"Table.Field.Index", field->get_Name(), u"Diagnose");
-            isSound &= CheckIndexCount(*field, *index);
-            isSound &= CheckIndexedRecords(*field, *index);
+            isSound &= CheckReadableIndex(mReport, field->get_Name(), [&] {
+                return CheckIndexCount(*field, *index) & CheckIndexedRecords(*field, *index);
+            });
         }
     }
     for (std::uint16_t position = 1; position <= mTable.get_CompoundIndexCount(); ++position) {
-        isSound &= CheckCompoundIndex(*mTable.get_CompoundIndex(position));
+        I_Index& index = *mTable.get_CompoundIndex(position);
+        isSound &= CheckReadableIndex(mReport, index.get_Name(), [&] { return CheckCompoundIndex(index); });
     }
     return isSound;
 }
