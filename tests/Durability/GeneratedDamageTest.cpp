@@ -82,7 +82,8 @@ protected:
         } else {
             Count(findings.empty() ? "reads the same, sound" : "reads the same, diagnosed", inDamage, inSeed);
         }
-        const char* const mend = inSeed % 2 == 0 ? "REINDEX DATABASE" : "REPAIR DATABASE";
+        // REPAIR mends the record counts, the fields' files and the links, and leaves the indexes to REINDEX.
+        const char* const mend = inSeed % 2 == 0 ? "REINDEX DATABASE" : "REPAIR DATABASE; REINDEX DATABASE";
         if (const std::string error = Attempt([&] { mSql->SqlExecute(mend); }); !error.empty()) {
             Count(std::string(mend) + " fails", inDamage, inSeed);
             EXPECT_FALSE(isIndexOnly) << mend << ": " << error;
