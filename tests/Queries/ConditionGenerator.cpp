@@ -613,16 +613,39 @@ ConditionGenerator::Condition ConditionGenerator::RowTest(const string& inAlias,
 }
 
 ConditionGenerator::Condition ConditionGenerator::QueryTest(const string& inAlias, const string& inQueried) {
-    // The rows of the query: the b of the records whose a is within a range, or none.
-    const int low = Below(6) - 2;
-    const int high = low + Below(4) - 1;
-    const string rows = " (SELECT q.b FROM " + inQueried + " q WHERE q.a BETWEEN " + to_string(low) +
-                        " AND " + to_string(high) + ")";
-    std::vector<Value> values;
-    for (const Record& record : mRecords) {
-        if (record.a && *record.a >= low && *record.a <= high) {
-            values.push_back(record.b ? Value{false, double(*record.b), {}} : Value{});
+    // The rows of the query: the b of the records whose a is within a range, or none; or, with an alias to
+    // correlate, whose a equals the record's column.
+    using Values = std::vector<Value>;
+    const auto b = [](const Record& inRecord) {
+        return inRecord.b ? Value{false, double(*inRecord.b), {}} : Value{};
+    };
+    string rows;
+    std::function<Values(const Record&)> rowsOf;
+    if (!inAlias.empty() && OneIn(2)) {
+        Operand correlated = ColumnOperand(inAlias, kInteger);
+        rows = " (SELECT q.b FROM " + inQueried + " q WHERE q.a = " + correlated.text + ")";
+        rowsOf = [records = &mRecords, b, value = correlated.value](const Record& inRecord) {
+            Values values;
+            const Value wanted = value(inRecord);
+            for (const Record& record : *records) {
+                if (record.a && Compare(Value{false, double(*record.a), {}}, wanted) == 0) {
+                    values.push_back(b(record));
+                }
+            }
+            return values;
+        };
+    } else {
+        const int low = Below(6) - 2;
+        const int high = low + Below(4) - 1;
+        rows = " (SELECT q.b FROM " + inQueried + " q WHERE q.a BETWEEN " + to_string(low) + " AND " +
+               to_string(high) + ")";
+        Values values;
+        for (const Record& record : mRecords) {
+            if (record.a && *record.a >= low && *record.a <= high) {
+                values.push_back(b(record));
+            }
         }
+        rowsOf = [values](const Record&) { return values; };
     }
     Operand tested = ColumnOperand(inAlias, kInteger);
     Condition condition;
@@ -639,15 +662,16 @@ ConditionGenerator::Condition ConditionGenerator::QueryTest(const string& inAlia
                     return ETruth::kFalse;
                 }
                 const bool isFound = std::ranges::any_of(
-                    values, [&](const Value& inValue) { return Compare(x, inValue) == 0; });
+                    rowsOf(inRecord), [&](const Value& inValue) { return Compare(x, inValue) == 0; });
                 return Truth(isFound != isNot);
             };
             return condition;
         }
         case 1:
             condition.text = string(OneIn(2) ? "NOT " : "") + "EXISTS" + rows;
-            condition.truth = [isNot = condition.text.starts_with("NOT"),
-                               isEmpty = values.empty()](const Record&) { return Truth(isEmpty == isNot); };
+            condition.truth = [isNot = condition.text.starts_with("NOT"), rowsOf](const Record& inRecord) {
+                return Truth(rowsOf(inRecord).empty() == isNot);
+            };
             condition.isSqlite = true;
             return condition;
         default: {
@@ -660,7 +684,7 @@ ConditionGenerator::Condition ConditionGenerator::QueryTest(const string& inAlia
                              rows;
             condition.truth = [=](const Record& inRecord) {
                 ETruth truth = isAll ? ETruth::kTrue : ETruth::kFalse;
-                for (const Value& value : values) {
+                for (const Value& value : rowsOf(inRecord)) {
                     const ETruth compared = Compared(kOperators[op], tested.value(inRecord), value);
                     truth = isAll ? And(truth, compared) : Or(truth, compared);
                 }

@@ -65,10 +65,12 @@ protected:
 
     void ExpectWhere(const Condition& inCondition) {
         const std::vector<int> expected = Holding(inCondition);
-        EXPECT_EQ(QueryIds("SELECT id FROM ci WHERE " + inCondition.text), expected) << "through the indexes";
-        EXPECT_EQ(QueryIds("SELECT id FROM cn WHERE " + inCondition.text), expected) << "by a scan";
+        EXPECT_EQ(QueryIds("SELECT t.id FROM ci t WHERE " + inCondition.text), expected)
+            << "through the indexes";
+        EXPECT_EQ(QueryIds("SELECT t.id FROM cn t WHERE " + inCondition.text), expected) << "by a scan";
         if (inCondition.isSqlite) {
-            EXPECT_EQ(Ids(mOracle.Run("SELECT id FROM ci WHERE " + inCondition.text)), expected) << "SQLite";
+            EXPECT_EQ(Ids(mOracle.Run("SELECT t.id FROM ci t WHERE " + inCondition.text)), expected)
+                << "SQLite";
         }
     }
 
@@ -89,9 +91,9 @@ protected:
             }
             SCOPED_TRACE("bound to " + values);
             const std::vector<int> expected = Holding(inCondition);
-            EXPECT_EQ(QueryIds("SELECT id FROM ci WHERE " + inCondition.text, binds), expected)
+            EXPECT_EQ(QueryIds("SELECT t.id FROM ci t WHERE " + inCondition.text, binds), expected)
                 << "through the indexes";
-            EXPECT_EQ(QueryIds("SELECT id FROM cn WHERE " + inCondition.text, binds), expected)
+            EXPECT_EQ(QueryIds("SELECT t.id FROM cn t WHERE " + inCondition.text, binds), expected)
                 << "by a scan";
             mGenerator.RedrawBinds();
         }
@@ -107,9 +109,9 @@ protected:
         }
         const string& text = inCondition.text;
         try {
-            EXPECT_EQ(NormalizedRows(Query(String("SELECT id, (" + text + "), CASE WHEN " + text +
+            EXPECT_EQ(NormalizedRows(Query(String("SELECT t.id, (" + text + "), CASE WHEN " + text +
                                                   " THEN 1 WHEN NOT (" + text + ") THEN 0 END, CASE WHEN " +
-                                                  text + " THEN 1 ELSE 0 END FROM cn ORDER BY id")),
+                                                  text + " THEN 1 ELSE 0 END FROM cn t ORDER BY id")),
                                      true),
                       NormalizedRows(expected, true))
                 << "in the select list";
@@ -205,7 +207,8 @@ protected:
 
 TEST_P(GeneratedConditionsTest, HoldForTheRowsOfTheModel) {
     for (int count = 0; count < kConditionCount; ++count) {
-        const Condition condition = mGenerator.MakeCondition("", "cn", true);
+        // Through the alias t, a query may read the record's columns.
+        const Condition condition = mGenerator.MakeCondition(count % 2 == 0 ? "t" : "", "cn", true);
         SCOPED_TRACE(condition.text);
         ExpectWhere(condition);
         ExpectSelected(condition);
@@ -214,10 +217,8 @@ TEST_P(GeneratedConditionsTest, HoldForTheRowsOfTheModel) {
             SCOPED_TRACE(changing.text);
             ExpectChanged(changing);
         }
-        if (count % 4 == 2 && !condition.hasQuery) {
-            ExpectHaving(condition);
-        }
         if (count % 8 == 1 && !condition.hasQuery) {
+            ExpectHaving(condition);
             ExpectChecked(condition);
         }
         if (count % 2 == 0) {
@@ -231,7 +232,7 @@ TEST_P(GeneratedConditionsTest, HoldForTheRowsOfTheModel) {
         }
         if (count % 3 == 0) {
             mGenerator.put_IsBinding(true);
-            const Condition bound = mGenerator.MakeCondition("", "cn", true);
+            const Condition bound = mGenerator.MakeCondition("t", "cn", true);
             mGenerator.put_IsBinding(false);
             SCOPED_TRACE(bound.text);
             ExpectBound(bound);
