@@ -83,9 +83,12 @@ protected:
             Count(findings.empty() ? "reads the same, sound" : "reads the same, diagnosed", inDamage, inSeed);
         }
         // REPAIR mends the record counts, the fields' files and the links, and leaves the indexes to REINDEX.
-        const char* const mend = inSeed % 2 == 0 ? "REINDEX DATABASE" : "REPAIR DATABASE; REINDEX DATABASE";
-        if (const std::string error = Attempt([&] { mSql->SqlExecute(mend); }); !error.empty()) {
-            Count(std::string(mend) + " fails", inDamage, inSeed);
+        // A third of the seeds also give the free space back after the mend, which commits.
+        const std::string mend =
+            std::string(inSeed % 2 == 0 ? "REINDEX DATABASE" : "REPAIR DATABASE; REINDEX DATABASE") +
+            (inSeed % 3 == 0 ? "; COMPACT" : "");
+        if (const std::string error = Attempt([&] { mSql->SqlExecute(String(mend)); }); !error.empty()) {
+            Count(mend + " fails", inDamage, inSeed);
             EXPECT_FALSE(isIndexOnly) << mend << ": " << error;
         } else {
             std::string after;
@@ -95,8 +98,7 @@ protected:
                 ExpectSound(*mSql);
                 EXPECT_EQ(DescribeContents(*mSql), inModel);
             }
-            Count(std::string(mend) + (after.empty() ? " leaves it sound" : " leaves findings"), inDamage,
-                  inSeed);
+            Count(mend + (after.empty() ? " leaves it sound" : " leaves findings"), inDamage, inSeed);
         }
         CloseAnyhow();
         if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
