@@ -79,6 +79,8 @@ RecID Schema_OnSysTables::CreateItem(I_SchemaStorable& ioObject) {
         const I_SchemaStorable* owner = ioObject.get_SchemaOwner();
         ioObject.put_ItemID(mItems.AddItem(owner ? owner->get_ItemID() : 0, ioObject.get_SchemaKind()));
         NoteSchemaChange();
+    } else {
+        CountUnstoredChange();
     }
     return ioObject.get_ItemID();
 }
@@ -88,6 +90,8 @@ void Schema_OnSysTables::DeleteItem(I_SchemaStorable& ioObject) {
         mItems.DeleteItem(ioObject.get_ItemID());
         ioObject.put_ItemID(0);
         NoteSchemaChange();
+    } else {
+        CountUnstoredChange();
     }
 }
 
@@ -119,6 +123,8 @@ void Schema_OnSysTables::DeleteValue(SchemaItemRef inObject, ESchemaItem inSetti
     if (CanWrite(inObject)) {
         mItems.DeleteItem(mItems.FindFirstItem(inObject.mItemID, inSetting));
         NoteSchemaChange();
+    } else {
+        CountUnstoredChange();
     }
 }
 
@@ -134,8 +140,15 @@ void Schema_OnSysTables::Write(SchemaItemRef inObject, ESchemaItem inSetting, co
         if (isChange) {
             NoteSchemaChange();
         }
-    } else if (isChange && mIsOpen && inObject.mItemID == 0) {
-        // A temporary object has changed: prepared statements must notice that too.
+    } else if (isChange) {
+        CountUnstoredChange();
+    }
+}
+
+void Schema_OnSysTables::CountUnstoredChange() {
+    // A temporary object, or any object of a database that is read-only but for its tables in memory, has
+    // changed all the same: the prepared statements and bodies that hold its old parts must notice.
+    if (mIsOpen) {
         IncrementChangesCounter();
     }
 }

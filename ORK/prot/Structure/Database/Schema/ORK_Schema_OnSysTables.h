@@ -63,6 +63,8 @@ private:
     void Write(SchemaItemRef inObject, ESchemaItem inSetting, const String& inText, SysItem::EColumn inColumn,
                bool inCountChange);
     void NoteSchemaChange();
+    /// Counts a change that is not stored, without which a prepared body would keep reading what it replaced.
+    void CountUnstoredChange();
     /// Whether the database's item holds the count of changes already.
     bool IsCounterStored();
     /// Adds inChanges to the count of changes in the database's item.
