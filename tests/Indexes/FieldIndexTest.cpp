@@ -16,6 +16,7 @@
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
+#include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_I_LogicalFile.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
@@ -26,7 +27,7 @@
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Indexes/IndexModel.h"
-#include "tests/Support/DatabaseTest.h"
+#include "tests/Support/SqlTest.h"
 
 namespace ork::test {
 namespace {
@@ -554,6 +555,21 @@ TEST_F(FieldIndexTest, ASortThatFillsTheIndexSortsAsTheIndexOrders) {
         index.ThrowOutSortMap();
         EXPECT_EQ(taken, ranksOfMap());
     }
+}
+
+// A sort indexes the column that it sorts by only where the index can be kept: a read-only database keeps
+// none, even for its tables in memory, and sorts without.
+TEST_F(FieldIndexTest, ASortInAReadOnlyDatabaseInMemoryLeavesNoIndex) {
+    const smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(EStorageType::kRAM);
+    const auto database = QueryAs<I_DatabaseEx>(sql);
+    database->put_Location(mFolder.LocationOf("ram.zdb").get());
+    database->Create();
+    sql->SqlExecute("CREATE TABLE p (x VARCHAR(5)); INSERT INTO p VALUES ('b'), ('c'), ('a')");
+    database->put_IsReadOnly(true);
+    const smart_ptr<zsql::I_Cursor> cursor = sql->SqlSelect("SELECT x FROM p ORDER BY x DESC");
+    EXPECT_EQ(FetchRows(*cursor), (Rows{{"c"}, {"b"}, {"a"}}));
+    EXPECT_FALSE(QueryAs<I_FieldEx>(database->get_Table("p")->get_Field("x"))->get_Indexed());
+    database->Close();
 }
 
 TEST_F(FieldIndexTest, SorterKeepsTheGroupsOfEachLevel) {

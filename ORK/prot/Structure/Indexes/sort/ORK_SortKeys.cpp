@@ -11,6 +11,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
@@ -231,11 +232,14 @@ bool IsSmallNumber(const I_Value& inPattern) {
            inPattern.get_Allocated() <= sizeof(std::uint32_t);
 }
 
-/// An index on a temporary table, or one that cannot be kept, would not outlive the sort that paid for it.
+/// An index on a temporary table, or one that cannot be kept, would not outlive the sort that paid for it. A
+/// read-only database keeps no new index, not even on a table in memory, whose storage can still be written.
 void ForceIndexed(I_FieldEx& ioField) {
     const I_TableEx& table = *ioField.get_TablePtr();
+    const I_DatabaseEx* database = table.get_DatabasePtr();
     if (!ioField.get_Indexed() && (ioField.get_ForbiddenFlags() & kFieldIndexed) == 0 &&
-        !table.get_IsTemporary() && !table.get_Storage()->get_IsReadOnly()) {
+        !table.get_IsTemporary() && !table.get_Storage()->get_IsReadOnly() &&
+        !(database && database->get_IsReadOnly())) {
         ioField.put_ForceIndexed();
     }
 }
