@@ -1,5 +1,6 @@
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Quillfern.h"
@@ -163,6 +164,33 @@ TEST_F(LifeCycleTest, OnlyOpenDatabasesAreRegistered) {
     EXPECT_ERROR(ERR_DB_LOCATION, homeless->Create());
     EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, MakeDatabase("absent.zdb")->Open());
     EXPECT_FALSE(get_Database(1));
+}
+
+TEST_F(LifeCycleTest, CreateRefusesAnotherExtensionOfAnExistingDatabase) {
+    // "test.bak" names the data, BLOB, index and journal files of "test.zdb".
+    AddPeople(CreatePeople(*mDatabase), 1, 20);
+    mDatabase->Flush();
+    const auto filesOfTest = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder.PathOf(""))) {
+            const std::string name = entry.path().filename().string();
+            files[name] = mFolder.ReadFile(name);
+        }
+        return files;
+    };
+    const std::size_t fileCount = filesOfTest().size();
+    ASSERT_GT(fileCount, 1u);
+
+    EXPECT_ERROR(ERR_DB_LOCATION, MakeDatabase("test.bak")->Create());
+    EXPECT_EQ(filesOfTest().size(), fileCount);
+    mDatabase->Close();
+    const std::map<std::string, std::string> closed = filesOfTest();
+    EXPECT_ERROR(ERR_DB_LOCATION, MakeDatabase("test.bak")->Create());
+    EXPECT_TRUE(filesOfTest() == closed);
+
+    mDatabase = MakeDatabase();
+    mDatabase->Open();
+    ExpectPeople(Table("people"), 20);
 }
 
 TEST_F(LifeCycleTest, ShutdownTriggerEndsWithTheCloseAndCannotStopTheDestructor) {

@@ -228,6 +228,9 @@ void DbStorage::CreateVolume(VolumeOnFile& ioVolume, std::uint64_t inSegmentSize
 void DbStorage::Create() {
     CheckLocation();
     CheckClosed();
+    if (mType == EStorageType::kDisk) {
+        RefuseFilesOfAnotherDatabase();
+    }
     StOnExit undo([this] { AbandonVolumes(); });
 
     mIsRolledBack = false;
@@ -248,6 +251,16 @@ void DbStorage::Create() {
     }
     put_Journaled(true);
     undo.Dismiss();
+}
+
+void DbStorage::RefuseFilesOfAnotherDatabase() const {
+    // The data, BLOB, index and journal files are named without the main file's extension, so that
+    // "sales.bak" names those of "sales.zdb". Where they lie with no main file of this name, they are
+    // another database's, which a new one would write over and a failed one would remove.
+    const String path = get_MainVolume().get_Location()->get_Path();
+    if (!get_MainVolume().get_Exists() && AnyDbFileExists(path)) {
+        throw xDBError(ERR_DB_LOCATION, path);
+    }
 }
 
 void DbStorage::Open() {

@@ -101,6 +101,8 @@ private:
 
     void CheckLocation() const;
     void CheckClosed() const;
+    /// Throws where the files beside a main file that does not exist are there, left by another database.
+    void RefuseFilesOfAnotherDatabase() const;
     smart_ptr<VolumeOnFile> MakeVolume(EVolumeRole inRole) const;
     void MakeVolumes();
     void CreateVolume(VolumeOnFile& ioVolume, std::uint64_t inSegmentSize) const;
