@@ -198,6 +198,16 @@ TEST_F(SqlLoadTest, TheDatabasesOwnLoadTakesTheScriptAndRefusesWhatItCannotRead)
                  mSql->SqlLoadDump(*mFolder.LocationOf("script.sql"), nullptr, nullptr, "no-such-encoding"));
     EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND,
                  mSql->SqlLoadDump(*mFolder.LocationOf("missing.sql"), nullptr, nullptr, ""));
+
+    // "test.bak" names the data, BLOB and index files of this database, which a new one would write over.
+    const auto beside = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto besideLocation = mFolder.LocationOf("test.bak");
+    EXPECT_ERROR(ERR_DB_LOCATION,
+                 beside->SqlLoadDump(*mFolder.LocationOf("script.sql"), nullptr, besideLocation.get(), ""));
+    EXPECT_ERROR(ERR_DB_LOCATION,
+                 QueryAs<I_DatabaseEx>(beside)->LoadDump(*mFolder.LocationOf("script.sql"),
+                                                         besideLocation.get(), EDumpFormat::kSql, ""));
+    EXPECT_EQ(Query("SELECT n FROM u"), (Rows{{"7"}}));
 }
 
 }  // namespace
