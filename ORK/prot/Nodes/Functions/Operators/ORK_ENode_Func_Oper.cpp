@@ -7,6 +7,7 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/prot/Nodes/Functions/Operators/ORK_Arithmetic.h"
 #include "ZShared/DateTime/Calendar.h"
+#include "ZShared/Strings/NumberText.h"
 
 namespace ork {
 
@@ -109,6 +110,32 @@ std::optional<std::size_t> FindMovedTemporal(const ENode& inNode) {
     return found;
 }
 
+/// Where the operands mean nothing together, the position of the first one out of place. A date or a time
+/// moves by integers, in a sum or as the first operand of a difference; the dialect gives no meaning to two
+/// of them together, to their products and quotients, or to fractions and texts beside them, which would
+/// otherwise be computed on their encoded words.
+template <class Operation>
+std::optional<std::size_t> FindMisplacedOperand(const ENode& inNode) {
+    constexpr bool kIsSum = std::same_as<Operation, arithmetic::Plus>;
+    constexpr bool kMoves = kIsSum || std::same_as<Operation, arithmetic::Minus>;
+    std::optional<std::size_t> temporal;
+    for (std::size_t index = 0; index < inNode.get_ArgCount(); ++index) {
+        if (IsTemporal(inNode.Arg(index).get_Type())) {
+            if (!kMoves || temporal || (!kIsSum && index != 0)) {
+                return index;
+            }
+            temporal = index;
+        }
+    }
+    for (std::size_t index = 0; temporal && index < inNode.get_ArgCount(); ++index) {
+        const EExprType type = inNode.Arg(index).get_Type();
+        if (index != *temporal && type != EExprType::kInt && type != EExprType::kNull) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 template <class Operation>
@@ -122,6 +149,13 @@ EExprType ENode_Func_Oper<Operation>::DeduceType() const {
     const bool hasMoney =
         std::ranges::find(this->mArgs, EExprType::kMoney, &ENode::get_Type) != this->mArgs.end();
     return hasMoney ? EExprType::kMoney : EExprType::kDouble;
+}
+
+template <class Operation>
+void ENode_Func_Oper<Operation>::OnResolved(Environment&) {
+    if (const std::optional<std::size_t> misplaced = FindMisplacedOperand<Operation>(*this)) {
+        this->ThrowWrongArgument(ToString(*misplaced + 1));
+    }
 }
 
 template <class Operation>
@@ -188,6 +222,13 @@ template class ENode_Func_Oper<arithmetic::Div>;
 template class ENode_Func_Oper<arithmetic::Mod>;
 
 ENode_Func_Neg::ENode_Func_Neg() : Cloneable(kNeg) {}
+
+void ENode_Func_Neg::OnResolved(Environment&) {
+    // A date or a time has no opposite.
+    if (IsTemporal(Arg(0).get_Type())) {
+        ThrowWrongArgument(ToString(1));
+    }
+}
 
 std::optional<std::int64_t> ENode_Func_Neg::CalculateInteger(RecID inRecID) {
     const auto number = Arg(0).TryLLong(inRecID);

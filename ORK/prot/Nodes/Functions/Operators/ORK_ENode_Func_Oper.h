@@ -6,7 +6,8 @@ namespace ork {
 
 /// An arithmetic operator, which combines its operands from left to right as Operation says. Integers wrap
 /// around, a division is never an integer, and a zero divisor gives NULL. A sum or a difference of a date or
-/// a time and numbers moves it through the calendar.
+/// a time and integers moves it through the calendar; other arithmetic on dates and times is refused when it
+/// is resolved.
 template <class Operation>
 class ENode_Func_Oper final : public Cloneable<ENode_Func_Oper<Operation>, ENode_Func_Num> {
 public:
@@ -19,6 +20,7 @@ public:
 
 private:
     EExprType DeduceType() const override;
+    void OnResolved(Environment& ioEnvironment) override;
     std::optional<std::int64_t> CalculateInteger(RecID inRecID) override;
     std::optional<double> CalculateDouble(RecID inRecID) override;
     std::optional<std::int64_t> MoveTemporalOperand(std::size_t inIndex, RecID inRecID);
@@ -52,6 +54,7 @@ public:
     ENode_Func_Neg();
 
 private:
+    void OnResolved(Environment& ioEnvironment) override;
     std::optional<std::int64_t> CalculateInteger(RecID inRecID) override;
     std::optional<double> CalculateDouble(RecID inRecID) override;
 };
