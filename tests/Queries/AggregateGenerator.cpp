@@ -20,7 +20,7 @@ using std::uint64_t;
 using Value = AggregateGenerator::Value;
 using Cell = AggregateGenerator::Cell;
 
-enum class EKind { kSigned, kUnsigned, kReal, kText, kDate, kBoolean };
+enum class EKind { kSigned, kUnsigned, kReal, kText, kDate, kBoolean, kVariant };
 
 struct Column {
     const char* name;
@@ -30,16 +30,15 @@ struct Column {
 
 // The texts of h sort alike under every collation.
 constexpr Column kColumns[] = {
-    {"g", "BYTE", EKind::kUnsigned},    {"h", "VARCHAR(8)", EKind::kText},
-    {"sb", "SHORT", EKind::kSigned},    {"us", "USHORT", EKind::kUnsigned},
-    {"i", "LONG", EKind::kSigned},      {"u", "ULONG", EKind::kUnsigned},
-    {"l", "LLONG", EKind::kSigned},     {"ul", "ULLONG", EKind::kUnsigned},
-    {"x", "DOUBLE", EKind::kReal},      {"y", "DOUBLE", EKind::kReal},
-    {"s", "VARCHAR(12)", EKind::kText}, {"d", "DATE", EKind::kDate},
-    {"f", "BOOLEAN", EKind::kBoolean},  {"z", "DOUBLE", EKind::kReal},
+    {"g", "BYTE", EKind::kUnsigned},    {"h", "VARCHAR(8)", EKind::kText},  {"sb", "SHORT", EKind::kSigned},
+    {"us", "USHORT", EKind::kUnsigned}, {"i", "LONG", EKind::kSigned},      {"u", "ULONG", EKind::kUnsigned},
+    {"l", "LLONG", EKind::kSigned},     {"ul", "ULLONG", EKind::kUnsigned}, {"x", "DOUBLE", EKind::kReal},
+    {"y", "DOUBLE", EKind::kReal},      {"s", "VARCHAR(12)", EKind::kText}, {"d", "DATE", EKind::kDate},
+    {"f", "BOOLEAN", EKind::kBoolean},  {"z", "DOUBLE", EKind::kReal},      {"v", "VARIANT", EKind::kVariant},
     {"c", "VARCHAR(12)", EKind::kText},
 };
-// c compares at the primary strength, where case and accents make no difference; z holds infinities and NaNs.
+// c compares at the primary strength, where case and accents make no difference; z holds infinities and NaNs;
+// v holds integers of either sign, reals and texts.
 constexpr std::size_t kColumnCount = std::size(kColumns);
 constexpr std::size_t kPrimaryColumn = kColumnCount - 1;
 constexpr const char* kKeys[] = {"g", "h", "d", "f", "sb", "c"};
@@ -258,6 +257,16 @@ AggregateGenerator::AggregateGenerator(std::uint32_t inSeed, EScale inScale) : m
     const std::vector<Value> dates = {string("2020-02-29"), string("1999-12-31"), string("0001-01-01"),
                                       string("9999-12-31"), string("2020-03-01")};
     const std::vector<Value> keys = {string("p"), string("q"), string("r")};
+    const std::vector<Value> held = {int64_t{7},
+                                     int64_t{-3},
+                                     std::numeric_limits<int64_t>::max(),
+                                     std::numeric_limits<int64_t>::min(),
+                                     std::numeric_limits<uint64_t>::max(),
+                                     1.5,
+                                     -2.25,
+                                     1e15,
+                                     string("12"),
+                                     string("abc")};
     const auto pick = [&](const std::vector<Value>& inPool,
                           std::uint64_t inNullOneIn) -> std::optional<Value> {
         if (Below(inNullOneIn) == 0) {
@@ -289,6 +298,7 @@ AggregateGenerator::AggregateGenerator(std::uint32_t inSeed, EScale inScale) : m
         record.push_back(pick({uint64_t{0}, uint64_t{1}}, 4));
         record.push_back(Below(inScale == EScale::kLarge ? 1000 : 3) == 0 ? pick(nonFinite, 1000)
                                                                           : pick(reals, 4));
+        record.push_back(pick(narrow(held), 4));
         record.push_back(pick(texts, 4));
     }
 }
@@ -363,7 +373,7 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
     std::vector<Aggregate> choices;
     // SQLite holds ULLONG's upper half as reals, sums LLONG with an overflow error, and has no NaN.
     const string name = kColumns[Below(kColumnCount)].name;
-    const bool isSqliteColumn = name != "ul" && name != "z" && name != "c" && name != "s";
+    const bool isSqliteColumn = name != "ul" && name != "z" && name != "c" && name != "s" && name != "v";
     const auto add = [&](string inText, std::function<Cell(const Group&)> inModel) {
         const EKind kind = kColumns[ColumnOf(name)].kind;
         const bool isSum = inText.starts_with("SUM(");
@@ -380,7 +390,40 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
     const EKind kind = kColumns[at].kind;
     const bool isInteger = kind == EKind::kSigned || kind == EKind::kUnsigned;
     const auto less = at == kPrimaryColumn ? LessPrimary : Less;
+    // The other aggregates are not modelled over a VARIANT's mix of types.
+    const bool isVariant = kind == EKind::kVariant;
+    if (isVariant) {
+        // A VARIANT sums and averages the numbers that it holds, of whatever type, as reals; a text in it
+        // counts for nothing, as a text column does. Its integers are summed exactly before they become a
+        // real.
+        const auto numbers = [=](const Group& inRows) {
+            Values kept;
+            std::ranges::copy_if(
+                NonNull(column(inRows, at)), std::back_inserter(kept),
+                [](const auto& inValue) { return !std::holds_alternative<string>(*inValue); });
+            return kept;
+        };
+        add("COUNT(" + name + ")",
+            [=](const Group& inRows) { return Exact(std::to_string(NonNull(column(inRows, at)).size())); });
+        add("SUM(" + name + ")", [=](const Group& inRows) {
+            long double sum = 0;
+            for (const auto& value : numbers(inRows)) {
+                sum += AsNumber(*value);
+            }
+            return Real(sum, std::max(Scale(numbers(inRows)), std::fabs(sum)), 1e-12);
+        });
+        add("AVG(" + name + ")", [=](const Group& inRows) {
+            const Values kept = numbers(inRows);
+            if (kept.empty()) {
+                return inRows.empty() ? Real(0, 0, 0) : Null();
+            }
+            return Real(Mean(kept), Scale(kept), 1e-12);
+        });
+    }
     for (const bool distinct : {false, true}) {
+        if (isVariant) {
+            break;
+        }
         const string prefix = distinct ? "DISTINCT " : "";
         const auto values = [=](const Group& inRows) {
             const Values all = column(inRows, at);
@@ -436,6 +479,9 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
         }
     }
     for (const bool isMax : {false, true}) {
+        if (isVariant) {
+            break;
+        }
         add(string(isMax ? "MAX(" : "MIN(") + name + ")", [=](const Group& inRows) {
             const Values kept = NonNull(column(inRows, at));
             if (kept.empty()) {
@@ -543,6 +589,9 @@ AggregateGenerator::Query AggregateGenerator::MakeQuery() {
         }
     }
     for (const bool isLast : {false, true}) {
+        if (isVariant) {
+            break;
+        }
         const std::uint64_t order = Below(3);
         const string by = order == 0 ? "" : order == 1 ? " ORDER BY sb" : " ORDER BY sb DESC";
         add(string(isLast ? "LAST(" : "FIRST(") + name + by + ")", [=](const Group& inRows) {

@@ -5,6 +5,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ValueBatch.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/ValueConversion.h"
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
@@ -76,6 +77,46 @@ struct PairMoments {
         return std::clamp(products / scale, -1.0, 1.0);
     }
 };
+
+/// The numbers that a VARIANT holds, of whatever type: integers exactly, reals apart. What it holds that is
+/// no number, a text among them, counts no more than a text column does.
+struct HeldNumbers {
+    WideInteger integers = 0;
+    double reals = 0;
+    std::uint32_t count = 0;
+
+    void Add(const I_Value& inHeld) {
+        switch (GetTypeCategory(inHeld.get_Type())) {
+            case EValueCategory::kSigned: integers += inHeld.get_LLong(); break;
+            case EValueCategory::kUnsigned: integers += inHeld.get_ULLong(); break;
+            case EValueCategory::kFloat:
+            case EValueCategory::kMoney: reals += inHeld.get_Double(); break;
+            default: return;
+        }
+        ++count;
+    }
+
+    double get_Sum() const { return static_cast<double>(integers) + reals; }
+
+    std::optional<double> get_Mean() const {
+        return count == 0 ? std::nullopt : std::optional(get_Sum() / count);
+    }
+};
+
+bool HoldsVariants(const ENode& inArgument) {
+    return inArgument.get_Type() == EExprType::kVariant;
+}
+
+GroupStates<HeldNumbers> TotalHeldNumbers(const GroupedRows& inRows, ENode& ioArgument) {
+    GroupStates<HeldNumbers> totals = MakeGroupStates(inRows.groups.count, HeldNumbers());
+    inRows.ForEachRow([&](std::uint32_t inGroup, RecID inRecID) {
+        const I_Value& value = ioArgument.GetValue(inRecID);
+        if (!ioArgument.get_IsNull() && !value.get_IsNull()) {
+            totals[inGroup].Add(Unwrap(value));
+        }
+    });
+    return totals;
+}
 
 ColumnType NumberType(EValueType inType) {
     return {inType, CreateValue(inType)};
@@ -293,7 +334,7 @@ GroupStates<std::uint32_t> ENode_Func_Count::CountValues(const GroupedRows& inRo
 
 ColumnType ENode_Func_Sum::DeduceResultType(I_DatabaseEx&) {
     RefuseTemporal(Arg(0));
-    if (IsReal(Arg(0).get_Type())) {
+    if (IsReal(Arg(0).get_Type()) || HoldsVariants(Arg(0))) {
         return RealTypeFor(*this);
     }
     return NumberType(Arg(0).get_IsUnsigned() ? EValueType::kULLong : EValueType::kLLong);
@@ -304,6 +345,12 @@ bool ENode_Func_Sum::get_ReadsByteRanks() const {
 }
 
 void ENode_Func_Sum::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    if (HoldsVariants(Arg(0))) {
+        for (const HeldNumbers& held : TotalHeldNumbers(inRows, Arg(0))) {
+            AppendReal(held.get_Sum(), ioValue, ioResults);
+        }
+        return;
+    }
     if (IsReal(get_Type())) {
         AppendReals(SumReals(inRows, Arg(0)), ioValue, ioResults);
         return;
@@ -338,7 +385,9 @@ void ENode_Func_Avg::Accumulate(const GroupedRows& inRows, I_Value& ioValue, Val
             AppendReal(total.get_Mean(), ioValue, ioResults);
         }
     };
-    if (IsReal(Arg(0).get_Type())) {
+    if (HoldsVariants(Arg(0))) {
+        appendMeans(TotalHeldNumbers(inRows, Arg(0)));
+    } else if (IsReal(Arg(0).get_Type())) {
         appendMeans(TotalReals(inRows, Arg(0)));
     } else {
         appendMeans(TotalIntegers(inRows, Arg(0)));

@@ -22,7 +22,8 @@ private:
     LargeVector<std::uint32_t> CountValues(const GroupedRows& inRows);
 };
 
-/// SUM is never NULL. Integers wrap round, and what is no number sums to 0.
+/// SUM is never NULL. Integers wrap round, and what is no number sums to 0; a VARIANT sums the numbers that
+/// it holds as a real.
 class ENode_Func_Sum final : public Cloneable<ENode_Func_Sum, ENode_Func_Agr> {
 public:
     using Cloneable::Cloneable;
