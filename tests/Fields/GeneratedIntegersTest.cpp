@@ -22,7 +22,8 @@
 // expression is a signed 64-bit number, so a ULLONG above the greatest LLONG takes part in + - * % and the
 // shifts as its bits (18446744073709551615 + 0 is -1), `/` divides the numbers as doubles, and CAST to an
 // integer type reads its argument as such a number without narrowing it, a text through a conversion that
-// stops at the edges of LLONG. Comparisons and sorts go by the numbers themselves.
+// stops at the edges of LLONG. Comparisons and sorts go by the numbers themselves, and so do unions, in
+// LLONG where the signs differ.
 
 namespace ork::test {
 namespace {
@@ -472,6 +473,28 @@ protected:
             {{std::to_string(listed)}});
     }
 
+    /// A union of two columns holds the numbers of both, each once, ascending after NULL. A signed column
+    /// meets an unsigned one as LLONG, which refuses a number past its range.
+    void CheckUnion(std::size_t inLeft, std::size_t inRight) {
+        const std::string sql = "SELECT " + Types()[inLeft].column + " FROM t UNION SELECT " +
+                                Types()[inRight].column + " FROM t";
+        std::set<Cell> united;
+        for (const Record& record : mRecords) {
+            united.insert(record.cells[inLeft]);
+            united.insert(record.cells[inRight]);
+        }
+        const bool meetAsLLong = Types()[inLeft].IsUnsigned() != Types()[inRight].IsUnsigned();
+        if (meetAsLLong && !united.empty() && *united.rbegin() > std::numeric_limits<std::int64_t>::max()) {
+            EXPECT_THROW(Query(String(sql)), xException) << sql;
+            return;
+        }
+        Rows model;
+        for (const Cell& cell : united) {
+            model.push_back({Shown(cell)});
+        }
+        ExpectRows(sql, model);
+    }
+
     void CheckCasts(std::size_t inType) {
         const std::string& column = Types()[inType].column;
         const IntegerType& target = Types()[1 + mGenerator.Below(Types().size() - 1)];
@@ -548,6 +571,7 @@ protected:
             const std::size_t other = mGenerator.Below(Types().size());
             CheckArithmetic(type, other);
             CheckColumnComparisons(type, other);
+            CheckUnion(type, other);
         }
         CheckGetters();
     }

@@ -19,10 +19,10 @@ bool IsEnum(EValueType inType) {
     return inType == kEnum8 || inType == kEnum16;
 }
 
-/// One is signed and the other unsigned, and LLONG holds both.
+/// One integer is signed and the other unsigned, which meet in LLONG.
 bool DifferInSign(EValueType inFirst, EValueType inSecond) {
-    const auto fitsLLong = [](EValueType inType) { return inType >= kByte && inType <= kLLong; };
-    return fitsLLong(inFirst) && fitsLLong(inSecond) && GetTypeCategory(inFirst) != GetTypeCategory(inSecond);
+    const auto isInteger = [](EValueType inType) { return inType >= kByte && inType <= kULLong; };
+    return isInteger(inFirst) && isInteger(inSecond) && GetTypeCategory(inFirst) != GetTypeCategory(inSecond);
 }
 
 EValueType CommonType(const ColumnType& inFirst, const ColumnType& inSecond) {
