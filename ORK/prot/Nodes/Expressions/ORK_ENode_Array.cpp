@@ -20,6 +20,15 @@ EValueType ItemsValueType(const ENode_Array& inArray) {
     if (needsVariant) {
         return EValueType::kVariant;
     }
+    // Truth values are integers among the expressions, but keep their type as items, as in a BOOLEAN ARRAY
+    // column.
+    const bool isBoolean =
+        type == EExprType::kInt && std::ranges::all_of(inArray.get_Args(), [](const auto& inItem) {
+            return inItem->get_Type() == EExprType::kNull || inItem->get_ValueType() == EValueType::kBoolean;
+        });
+    if (isBoolean) {
+        return EValueType::kBoolean;
+    }
     return type == EExprType::kNull ? EValueType::kLong : ValueTypeOf(type);
 }
 
