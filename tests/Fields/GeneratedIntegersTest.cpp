@@ -242,6 +242,38 @@ protected:
         }
     }
 
+    /// A bind value and a literal make a constant, which takes part in the arithmetic as its 64 bits, as a
+    /// column's number does: a ULLONG column takes a negative result as its bits where the bind value is
+    /// unsigned, and refuses it otherwise.
+    void UpdateByBoundArithmetic() {
+        if (mRecords.empty()) {
+            return;
+        }
+        Record& record = mRecords[mGenerator.Below(mRecords.size())];
+        const std::size_t type = mGenerator.Below(Types().size());
+        // Often at the top of ULLONG, whose bits make a negative number.
+        const Wide bound =
+            mGenerator.OneIn(2)
+                ? Types().back().greatest - static_cast<Wide>(mGenerator.Below(3))
+                : std::clamp<Wide>(mGenerator.Anywhere(), std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::uint64_t>::max());
+        const Wide step = static_cast<Wide>(mGenerator.Below(3));
+        const bool isSum = mGenerator.OneIn(2);
+        const std::int64_t result = Bits(isSum ? bound + step : bound - step);
+        const bool readsUnsigned = bound > std::numeric_limits<std::int64_t>::max();
+        std::vector<Cell> cells = record.cells;
+        cells[type] = result < 0 && readsUnsigned && Types()[type].name == "ULLONG"
+                          ? Wide{static_cast<std::uint64_t>(result)}
+                          : Wide{result};
+        const bool isStored = Fits(cells) && IsUnique(cells, record.id);
+        Change("UPDATE t SET " + Types()[type].column + " = ? " + (isSum ? "+ " : "- ") + WideText(step) +
+                   " WHERE id = " + std::to_string(record.id),
+               !isStored, MakeRef<zsql::BindValues>(std::vector<smart_ptr<I_Value>>{Bound(bound)}));
+        if (isStored) {
+            record.cells = cells;
+        }
+    }
+
     void Delete() {
         if (mRecords.empty()) {
             return;
@@ -252,9 +284,10 @@ protected:
     }
 
     void Fill() {
-        FillBySteps(mGenerator, 40,
-                    {[this] { InsertByLiterals(); }, [this] { InsertByBinds(); },
-                     [this] { InsertFromOtherColumn(); }, [this] { Update(); }, [this] { Delete(); }});
+        FillBySteps(
+            mGenerator, 40,
+            {[this] { InsertByLiterals(); }, [this] { InsertByBinds(); }, [this] { InsertFromOtherColumn(); },
+             [this] { mGenerator.OneIn(2) ? Update() : UpdateByBoundArithmetic(); }, [this] { Delete(); }});
     }
 
     void ExpectRows(const std::string& inSql, const Rows& inModel) {

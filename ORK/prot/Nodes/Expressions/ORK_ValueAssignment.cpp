@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueSupport.h"
@@ -16,14 +17,28 @@ bool IsLess(const I_Value* inLeft, const I_Value* inRight) {
 
 // Each of these leaves the destination alone when the source is NULL.
 
+/// Whether the expression is arithmetic over an unsigned number: a ULLONG column, bind value or literal
+/// among the operands of a sum, difference or product, or of one nested in it. A negated number is none.
+bool ComputesOnUnsigned(const ENode& inSource) {
+    const auto* function = dynamic_cast<const ENode_Func*>(&inSource);
+    if (!function || function->get_Descriptor().category != EFuncCategory::kOperators) {
+        return false;
+    }
+    return std::ranges::any_of(inSource.get_Args(), [](const auto& inArg) {
+        return inArg->get_IsUnsigned() || ComputesOnUnsigned(*inArg);
+    });
+}
+
 /// A ULLONG takes a negative number as its bits, which is how a ULLONG above the greatest LLONG comes out of
-/// arithmetic over a column. A constant (a literal, a bind value, a variable) or a column whose node does not
-/// say that it is unsigned is a negative number, which does not fit.
+/// arithmetic over a column, or over an unsigned bind value or literal. A constant (a literal, a bind value,
+/// a variable, arithmetic on such) that reads no unsigned number, or a column whose node does not say that it
+/// is unsigned, is a negative number, which does not fit.
 bool IsNegativeForULLong(const I_Value& inDest, const ENode& inSource, std::int64_t inNumber) {
     if (inNumber >= 0 || inDest.get_Type() != EValueType::kULLong) {
         return false;
     }
-    return inSource.get_IsConstant() || inSource.get_Kind() == EExprKind::kField;
+    return (inSource.get_IsConstant() && !ComputesOnUnsigned(inSource)) ||
+           inSource.get_Kind() == EExprKind::kField;
 }
 
 /// Reals and texts go through the destination's own conversion, which refuses what does not fit.
