@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/Support/SeededDraws.h"
 #include "tests/Support/WideText.h"
 
 namespace ork::test {
@@ -26,9 +26,9 @@ struct IntegerType {
 
 /// Draws the numbers of the generated integer test from a seed: mostly at and around the edges of each type,
 /// at zero, one, minus one and the powers of two, now and then anywhere in the range.
-class IntegersGenerator {
+class IntegersGenerator : public SeededDraws {
 public:
-    explicit IntegersGenerator(std::uint32_t inSeed) : mRandom(inSeed) {}
+    using SeededDraws::SeededDraws;
 
     /// BYTE to ULLONG, the narrowest first.
     static const std::vector<IntegerType>& Types();
@@ -40,14 +40,9 @@ public:
     /// NULL now and then, else a number that the type holds.
     std::optional<Wide> Cell(const IntegerType& inType);
 
-    bool OneIn(unsigned inCount) { return mRandom() % inCount == 0; }
-    std::size_t Below(std::size_t inCount) { return mRandom() % inCount; }
-
 private:
     /// The edges of every type, the powers of two and their neighbours.
     static const std::vector<Wide>& Landmarks();
-
-    std::mt19937_64 mRandom;
 };
 
 }  // namespace ork::test

@@ -12,6 +12,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Fields/GeneratedIntegersGenerator.h"
+#include "tests/Support/GeneratedColumnsTest.h"
 #include "tests/Support/ModelledChanges.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
@@ -56,11 +57,9 @@ struct Record {
     std::vector<Cell> cells;  // one for each integer type
 };
 
-class GeneratedIntegersTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
+class GeneratedIntegersTest : public GeneratedColumnsTest<IntegersGenerator, Record> {
 protected:
-    GeneratedIntegersTest() : mGenerator(GetParam()) {}
-
-    void MakeTables() {
+    void MakeTables() override {
         std::string columns = "id LLONG";
         for (const IntegerType& type : Types()) {
             columns += ", " + type.column + " " + type.name;
@@ -274,16 +273,7 @@ protected:
         }
     }
 
-    void Delete() {
-        if (mRecords.empty()) {
-            return;
-        }
-        const std::size_t at = mGenerator.Below(mRecords.size());
-        Execute(String("DELETE FROM t WHERE id = " + std::to_string(mRecords[at].id)));
-        mRecords.erase(mRecords.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-
-    void Fill() {
+    void Fill() override {
         FillBySteps(
             mGenerator, 40,
             {[this] { InsertByLiterals(); }, [this] { InsertByBinds(); }, [this] { InsertFromOtherColumn(); },
@@ -594,7 +584,7 @@ protected:
         EXPECT_FALSE(cursor->NextRecord());
     }
 
-    void CheckAll() {
+    void CheckAll() override {
         for (std::size_t type = 0; type < Types().size(); ++type) {
             SCOPED_TRACE(Types()[type].name);
             CheckOrder(type);
@@ -609,27 +599,14 @@ protected:
         CheckGetters();
     }
 
-    IntegersGenerator mGenerator;
-    std::vector<Record> mRecords;
-    std::int64_t mNextId = 1;
-    std::optional<std::size_t> mUnique;
     std::optional<std::pair<std::size_t, std::size_t>> mUniquePair;
 };
 
 TEST_P(GeneratedIntegersTest, AnswerAsTheModel) {
-    MakeTables();
-    Fill();
-    CheckAll();
-    Reopen();
-    CheckAll();
-    Fill();
-    CheckAll();
+    CheckAroundReopen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedIntegersTest, testing::ValuesIn(SeedsToRun()),
-                         [](const testing::TestParamInfo<std::uint32_t>& inInfo) {
-                             return "Seed" + std::to_string(inInfo.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedIntegersTest, testing::ValuesIn(SeedsToRun()), SeedName);
 
 }  // namespace
 }  // namespace ork::test

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/Support/SeededDraws.h"
 
 namespace ork::test {
 
@@ -38,9 +39,9 @@ std::string MoneyText(double inAmount);
 /// and of MONEY (the least subnormals, the greatest finite numbers, both zeros, the infinities, NaN, the
 /// last integers that doubles and floats hold exactly, halves and decimals that have no exact double),
 /// now and then any bit pattern or any short decimal.
-class RealsGenerator {
+class RealsGenerator : public SeededDraws {
 public:
-    explicit RealsGenerator(std::uint32_t inSeed) : mRandom(inSeed) {}
+    using SeededDraws::SeededDraws;
 
     /// Any double.
     double Real();
@@ -49,13 +50,8 @@ public:
     /// NULL now and then, else Real().
     std::optional<double> Cell() { return OneIn(8) ? std::nullopt : std::optional(Real()); }
 
-    bool OneIn(unsigned inCount) { return mRandom() % inCount == 0; }
-    std::size_t Below(std::size_t inCount) { return mRandom() % inCount; }
-
 private:
     static const std::vector<double>& Landmarks();
-
-    std::mt19937_64 mRandom;
 };
 
 }  // namespace ork::test

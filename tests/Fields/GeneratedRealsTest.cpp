@@ -11,6 +11,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Fields/GeneratedRealsGenerator.h"
+#include "tests/Support/GeneratedColumnsTest.h"
 #include "tests/Support/ModelledChanges.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
@@ -138,11 +139,9 @@ std::string TypeName(const I_Value& inValue) {
     }
 }
 
-class GeneratedRealsTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
+class GeneratedRealsTest : public GeneratedColumnsTest<RealsGenerator, Record> {
 protected:
-    GeneratedRealsTest() : mGenerator(GetParam()) {}
-
-    void MakeTables() {
+    void MakeTables() override {
         Execute("CREATE TABLE t (id LLONG, f FLOAT, d DOUBLE, m MONEY)");
         Execute("CREATE TABLE src (v LLONG, g FLOAT, r DOUBLE, n MONEY, x VARCHAR(60))");
         for (const Column& column : Columns()) {
@@ -336,16 +335,7 @@ protected:
         }
     }
 
-    void Delete() {
-        if (mRecords.empty()) {
-            return;
-        }
-        const std::size_t at = mGenerator.Below(mRecords.size());
-        Execute(String("DELETE FROM t WHERE id = " + std::to_string(mRecords[at].id)));
-        mRecords.erase(mRecords.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-
-    void Fill() {
+    void Fill() override {
         FillBySteps(mGenerator, 40,
                     {[this] { InsertByLiterals(); }, [this] { InsertByBinds(); },
                      [this] { InsertFromOtherColumn(); }, [this] { Update(); }, [this] { Delete(); }});
@@ -917,7 +907,7 @@ protected:
         EXPECT_FALSE(cursor->NextRecord());
     }
 
-    void CheckAll() {
+    void CheckAll() override {
         CheckValues();
         for (std::size_t column = 0; column < Columns().size(); ++column) {
             SCOPED_TRACE(Columns()[column].type);
@@ -932,27 +922,13 @@ protected:
         CheckWithSqlite();
         CheckGetters();
     }
-
-    RealsGenerator mGenerator;
-    std::vector<Record> mRecords;
-    std::int64_t mNextId = 1;
-    std::optional<std::size_t> mUnique;
 };
 
 TEST_P(GeneratedRealsTest, AnswerAsTheModel) {
-    MakeTables();
-    Fill();
-    CheckAll();
-    Reopen();
-    CheckAll();
-    Fill();
-    CheckAll();
+    CheckAroundReopen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedRealsTest, testing::ValuesIn(SeedsToRun()),
-                         [](const testing::TestParamInfo<std::uint32_t>& inInfo) {
-                             return "Seed" + std::to_string(inInfo.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedRealsTest, testing::ValuesIn(SeedsToRun()), SeedName);
 
 }  // namespace
 }  // namespace ork::test

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/Support/SeededDraws.h"
 
 namespace ork::test {
 
@@ -65,9 +66,9 @@ struct RulesSchema {
 /// Draws the schema and the values of the generated rules test from a seed: numbers mostly small, now and
 /// then at and beyond the edges of the column's type and around the bounds of the checks; texts around the
 /// width of their column and the text that a check refuses.
-class RulesGenerator {
+class RulesGenerator : public SeededDraws {
 public:
-    explicit RulesGenerator(std::uint32_t inSeed) : mRandom(inSeed) {}
+    using SeededDraws::SeededDraws;
 
     RulesSchema DrawSchema();
 
@@ -76,15 +77,10 @@ public:
     /// A text for `s`, or NULL.
     std::optional<std::string> Text(const RulesSchema& inSchema);
 
-    bool OneIn(unsigned inCount) { return mRandom() % inCount == 0; }
-    std::size_t Below(std::size_t inCount) { return mRandom() % inCount; }
     std::int64_t Between(std::int64_t inLeast, std::int64_t inGreatest) {
         return inLeast +
                static_cast<std::int64_t>(mRandom() % static_cast<std::uint64_t>(inGreatest - inLeast + 1));
     }
-
-private:
-    std::mt19937_64 mRandom;
 };
 
 }  // namespace ork::test

@@ -1212,10 +1212,7 @@ TEST_P(GeneratedRulesTest, HoldAsTheModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedRulesTest, testing::ValuesIn(SeedsToRun()),
-                         [](const testing::TestParamInfo<std::uint32_t>& inInfo) {
-                             return "Seed" + std::to_string(inInfo.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedRulesTest, testing::ValuesIn(SeedsToRun()), SeedName);
 
 }  // namespace
 }  // namespace ork::test

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace ork::test {
@@ -20,6 +23,11 @@ inline std::vector<std::uint32_t> Seeds(const char* inVariable, std::uint32_t in
         seeds[seed] = inFirst + seed;
     }
     return seeds;
+}
+
+/// The name of a seed's test in a suite instantiated over seeds: "Seed" and the number.
+inline std::string SeedName(const testing::TestParamInfo<std::uint32_t>& inInfo) {
+    return "Seed" + std::to_string(inInfo.param);
 }
 
 }  // namespace ork::test

@@ -362,10 +362,7 @@ TEST_P(GeneratedTriggersTest, WriteWhatSqliteWrites) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedTriggersTest, testing::ValuesIn(SeedsToRun()),
-                         [](const testing::TestParamInfo<std::uint32_t>& inInfo) {
-                             return "Seed" + std::to_string(inInfo.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedTriggersTest, testing::ValuesIn(SeedsToRun()), SeedName);
 
 }  // namespace
 }  // namespace ork::test
