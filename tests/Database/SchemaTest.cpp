@@ -40,6 +40,26 @@ TEST_F(SchemaTest, DictionaryIsCompleteAndMissingRowsComeBack) {
     EXPECT_EQ(ReadRows(Table("sysItemDescription")), dictionary);
 }
 
+TEST_F(SchemaTest, ADictionaryWithTwoRowsOfOneKindIsRefused) {
+    I_TableEx& dictionary = Table("sysItemDescription");
+    I_FieldEx& kind = *dictionary.get_FieldPtr("Kind");
+    std::string codes;
+    for (const RecID row : {RecID{1}, RecID{2}}) {
+        dictionary.put_RecID(row);
+        const auto code = static_cast<std::int32_t>(kind.get_Value()->get_Long());
+        codes.append(reinterpret_cast<const char*>(&code), sizeof code);
+    }
+    mDatabase->Close();
+    // The second row takes the first one's kind behind the back of the unique index, as damage would.
+    std::string bytes = mFolder.ReadFile(kFileName);
+    const std::size_t at = bytes.find(codes);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + sizeof(std::int32_t), sizeof(std::int32_t), codes.substr(0, sizeof(std::int32_t)));
+    mFolder.WriteFile(kFileName, bytes);
+    mDatabase = MakeDatabase();
+    EXPECT_ERROR(ERR_INTERNAL_DATA_CORRUPTED, mDatabase->Open());
+}
+
 /// The bytes of each file of the folder whose name begins with inStem, by the rest of its name, with the
 /// database's identifier, stored as UTF-16, written as zeros.
 std::map<std::string, std::string> FilesOf(const TempFolder& inFolder, const std::string& inStem,

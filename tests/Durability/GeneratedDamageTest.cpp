@@ -11,7 +11,8 @@ namespace ork::test {
 namespace {
 
 /// Damages the shop's files after its whole workload in one seeded way at a time, and holds what a user must
-/// be able to trust: the open refuses or succeeds, DIAGNOSE succeeds and sees none on the sound files, and
+/// be able to trust: the open refuses or succeeds, DIAGNOSE succeeds and sees none on the sound files, a mend
+/// that leaves a clean diagnosis leaves a database that opens again, and
 /// where the damage lies in the index volume alone (which holds nothing that the records do not say), the
 /// records read as the model has them and REINDEX or REPAIR leaves searches that find what a scan finds and a
 /// diagnosis that finds nothing. Damage to the records themselves may go unseen where no checksum covers
@@ -87,6 +88,7 @@ protected:
         const std::string mend =
             std::string(inSeed % 2 == 0 ? "REINDEX DATABASE" : "REPAIR DATABASE; REINDEX DATABASE") +
             (inSeed % 3 == 0 ? "; COMPACT" : "");
+        bool isMended = false;
         if (const std::string error = Attempt([&] { mSql->SqlExecute(String(mend)); }); !error.empty()) {
             Count(mend + " fails", inDamage, inSeed);
             EXPECT_FALSE(isIndexOnly) << mend << ": " << error;
@@ -99,11 +101,12 @@ protected:
                 EXPECT_EQ(DescribeContents(*mSql), inModel);
             }
             Count(mend + (after.empty() ? " leaves it sound" : " leaves findings"), inDamage, inSeed);
+            isMended = after.empty();
         }
         CloseAnyhow();
         if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
             Count("reopen after the mend fails", inDamage, inSeed);
-            EXPECT_FALSE(isIndexOnly) << error;
+            EXPECT_FALSE(isIndexOnly || isMended) << error;
         }
         CloseAnyhow();
     }

@@ -6,6 +6,7 @@
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
@@ -51,6 +52,12 @@ void SysItemDescription::FindRows() {
         byCode[position] = {codes[position], position};
     }
     std::ranges::sort(byCode);
+    // The codes are unique, so two rows of one code are damage. A dictionary read through it would lose the
+    // settings of the items that it no longer names, and the unique index of the codes could not be built.
+    if (std::ranges::adjacent_find(byCode, {}, &std::pair<std::int64_t, std::size_t>::first) !=
+        byCode.end()) {
+        ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, mTable.get_Name());
+    }
     std::ranges::transform(GetItemDescriptions(), mRows.begin(), [&](const ItemDescription& inDescription) {
         const auto found =
             std::ranges::lower_bound(byCode, std::pair<std::int64_t, std::size_t>{inDescription.mCode, 0});
