@@ -141,6 +141,30 @@ TEST_F(EncryptionTest, WrongKeysAreRefusedAndHarmNothing) {
     ExpectPeople(Table("people"), kPeople);
 }
 
+TEST_F(EncryptionTest, ADamagedSchemaOfAnEncryptedDatabaseIsNotTakenForAPlainOne) {
+    OfDatabase().Encrypt(mKey.get());
+    OfDatabase().EncryptStructure(mOtherKey.get());
+    mDatabase->Close();
+    const std::string sound = mFolder.ReadFile(kFileName);
+    constexpr std::size_t kPage = 4096;
+    int damagedCount = 0;
+    for (std::size_t page = 1; page < sound.size() / kPage; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        std::string bytes = sound;
+        bytes.replace(page * kPage, kPage, kPage, '\0');
+        mFolder.WriteFile(kFileName, bytes);
+        // With the right keys, a setting of the database that damage took must not say that it has none.
+        try {
+            ReopenWith(mKey.get(), mOtherKey.get());
+            mDatabase->Close();
+        } catch (const xException& error) {
+            EXPECT_NE(error.get_ErrorCode(), ERR_ENCRYPTION_NOT_ENCRYPTED) << error.what();
+            damagedCount += error.get_ErrorCode() == ERR_INTERNAL_DATA_CORRUPTED;
+        }
+    }
+    EXPECT_GT(damagedCount, 0);
+}
+
 TEST_F(EncryptionTest, KeysGivenBeforeCreateEncryptFromTheStart) {
     mDatabase->Drop();
     OfDatabase().put_EncryptionKey(mKey.get());

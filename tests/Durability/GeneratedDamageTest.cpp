@@ -11,12 +11,12 @@ namespace ork::test {
 namespace {
 
 /// Damages the shop's files after its whole workload in one seeded way at a time, and holds what a user must
-/// be able to trust: the open refuses or succeeds, DIAGNOSE succeeds and sees none on the sound files, a mend
-/// that leaves a clean diagnosis leaves a database that opens again, and
-/// where the damage lies in the index volume alone (which holds nothing that the records do not say), the
-/// records read as the model has them and REINDEX or REPAIR leaves searches that find what a scan finds and a
-/// diagnosis that finds nothing. Damage to the records themselves may go unseen where no checksum covers
-/// them; what it gives is counted, by kind, and written at the end.
+/// be able to trust: the open refuses, never taking an encrypted file for a plain one, or succeeds, DIAGNOSE
+/// succeeds and sees none on the sound files, a mend that leaves a clean diagnosis leaves a database that
+/// opens again, and where the damage lies in the index volume alone (which holds nothing that the records do
+/// not say), the records read as the model has them and REINDEX or REPAIR leaves searches that find what a
+/// scan finds and a diagnosis that finds nothing. Damage to the records themselves may go unseen where no
+/// checksum covers them; what it gives is counted, by kind, and written at the end.
 class GeneratedDamageTest : public WorkloadTest {
 protected:
     Files ReadFiles() const {
@@ -42,14 +42,18 @@ protected:
     }
 
     /// The error of inAction, or an empty text where it succeeds; an internal error is counted as one.
+    /// Keeps the error's code in mLastCode.
     template <class Action>
     std::string Attempt(Action inAction) {
+        mLastCode = std::nullopt;
         try {
             inAction();
             return {};
         } catch (const xInternalError& error) {
+            mLastCode = error.get_ErrorCode();
             return std::string("internal error: ") + error.what();
         } catch (const xException& error) {
+            mLastCode = error.get_ErrorCode();
             return error.what()[0] ? error.what() : "error";
         }
     }
@@ -61,6 +65,8 @@ protected:
             // The volumes' headers are checked before anything is built, the index volume's among them, so a
             // damage of the index volume alone may refuse the open as well.
             Count(error.starts_with("internal") ? "open: internal error" : "open: refused", inDamage, inSeed);
+            // The keys are the right ones, so an encrypted file is not said to be plain.
+            EXPECT_NE(mLastCode, std::optional<ErrorCode>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << error;
             CloseAnyhow();
             return;
         }
@@ -112,6 +118,7 @@ protected:
     }
 
     static constexpr int kExamplesShown = 3;
+    std::optional<ErrorCode> mLastCode;
     std::map<std::string, int> mTally;
     std::string mExamples;
 };

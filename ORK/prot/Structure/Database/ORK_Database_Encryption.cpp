@@ -22,6 +22,11 @@ void Database_imp::CheckEncryptionOnLoad() {
     if (get_RequiresEncryptionKey()) {
         CheckKeyAgainstStoredExample();
     } else if (get_IsEncrypted()) {
+        // The setting that says the data is encrypted may be what damage to the schema took: then the key
+        // is not what is wrong.
+        if (!mSchema->IsOpenedSound()) {
+            ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, "sysItem");
+        }
         throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
     }
 }

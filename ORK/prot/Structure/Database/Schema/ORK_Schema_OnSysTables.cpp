@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Database/Schema/ORK_Schema_OnSysTables.h"
 
+#include <algorithm>
+
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
@@ -28,6 +30,13 @@ void Schema_OnSysTables::Open() {
     mDescriptions.Open();
     mItems.Open();
     mIsOpen = true;
+}
+
+bool Schema_OnSysTables::IsOpenedSound() const {
+    return std::ranges::all_of(
+               Tables(),
+               [](I_TableEx* inTable) { return inTable->Diagnose(nullptr, EVerboseLevel::kNone); }) &&
+           mItems.IsOpenedTreeSound();
 }
 
 void Schema_OnSysTables::Flush() {

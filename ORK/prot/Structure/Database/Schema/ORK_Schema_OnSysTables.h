@@ -12,7 +12,7 @@ namespace ork {
 class Schema_OnSysTables final : public I_Schema {
 public:
     /// The database's own item is the first of "sysItem".
-    static constexpr RecID kDatabaseItem = 1;
+    static constexpr RecID kDatabaseItem = SysItem::kDatabaseItem;
 
     /// Makes the two table objects, without files.
     explicit Schema_OnSysTables(I_DatabaseEx& ioDatabase);
@@ -49,6 +49,10 @@ public:
 
     /// Opening reads the settings ahead for the loading of the schema's objects, which ends here.
     void EndLoading() { mItems.EndReadingAhead(); }
+
+    /// Whether the two tables as the open read them hold together; a setting read as absent may then be
+    /// what damage took. Reads each table whole.
+    bool IsOpenedSound() const;
 
     /// The count of changes as the next flush stores it.
     std::uint64_t get_StoredChangesCounter() const;

@@ -68,6 +68,18 @@ void SysItem::Open() {
     ReadAhead(items);
 }
 
+bool SysItem::IsOpenedTreeSound() const {
+    std::vector<RecID> items(mOpened.size());
+    std::ranges::transform(mOpened, items.begin(), &Node::mItem);
+    std::ranges::sort(items);
+    const I_TableEx& dictionary = mDescriptions.get_Table();
+    return std::ranges::binary_search(items, kDatabaseItem) && !OpenedChildren(kDatabaseItem).empty() &&
+           std::ranges::all_of(mOpened, [&](const Node& inNode) {
+               return (inNode.mParent == 0 || std::ranges::binary_search(items, inNode.mParent)) &&
+                      dictionary.get_RecordExists(inNode.mDescription);
+           });
+}
+
 void SysItem::ReadAhead(std::span<const RecID> inItems) {
     mIsReadingAhead = true;
     mReadAhead.Read(mValue, inItems);

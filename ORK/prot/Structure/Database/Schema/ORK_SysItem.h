@@ -53,6 +53,14 @@ public:
     void BeginDeferredIndexes();
     void EndDeferredIndexes();
 
+    /// The database's own item, which every database has, with its settings under it.
+    static constexpr RecID kDatabaseItem = 1;
+
+    /// Whether the tree that the open read hangs together: the database's item is there with settings of
+    /// its own, and every item names a row of the dictionary as its kind and an item or none as its parent.
+    /// Damage to the pointers breaks that, where the settings that it takes would just read as absent.
+    bool IsOpenedTreeSound() const;
+
     /// Counts the times that items have left the tree, also by its being made anew: an item found between
     /// two equal counts is still there.
     std::uint64_t get_Removals() const { return mRemovals; }
