@@ -49,7 +49,9 @@ public:
 private:
     std::optional<std::int64_t> Calculate(RecID inRecID) override {
         const auto number = Arg(0).TryDouble(inRecID);
-        if (!number) {
+        // NaN has no sign to give: like CEIL and FLOOR of it, and any argument outside a function's domain,
+        // it gives NULL.
+        if (!number || std::isnan(*number)) {
             return std::nullopt;
         }
         return (*number > 0) - (*number < 0);
