@@ -1,5 +1,6 @@
 #include "ZShared/Values/ValueConversion.h"
 
+#include <cmath>
 #include <limits>
 
 #include "ZShared/DateTime/DateTimeText.h"
@@ -50,6 +51,14 @@ smart_ptr<I_Value> AssignedFrom(smart_ptr<I_Value> inTarget, const I_Value& inSo
     return inTarget;
 }
 
+/// A FLOAT holds the infinities, so a finite number beyond its largest ones lies between them and the
+/// infinity of its sign, as 1e300 does: the nearest that a search can take for it is that infinity.
+EConversion RoundToInfinity(I_Value& outValue, bool inIsNegative) {
+    outValue.put_Double(inIsNegative ? -std::numeric_limits<double>::infinity()
+                                     : std::numeric_limits<double>::infinity());
+    return inIsNegative ? EConversion::kRoundedDown : EConversion::kRoundedUp;
+}
+
 /// Assigns a number, a date or a time to a value of its own family.
 EConversion AssignScalar(I_Value& outValue, const I_Value& inSource) {
     const bool isNegative = inSource.get_Double() < 0;
@@ -59,6 +68,9 @@ EConversion AssignScalar(I_Value& outValue, const I_Value& inSource) {
     try {
         outValue.Assign(inSource);
     } catch (const xValueError&) {
+        if (outValue.get_Type() == EValueType::kFloat && std::isfinite(inSource.get_Double())) {
+            return RoundToInfinity(outValue, isNegative);
+        }
         return isNegative ? EConversion::kBelowRange : EConversion::kAboveRange;
     }
     const int order = SmartCompare(outValue, inSource);

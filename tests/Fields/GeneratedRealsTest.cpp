@@ -28,11 +28,12 @@
 // nothing and is neither less nor greater than any number, and the zeros are equal; so a join on a NaN key
 // finds no partner. Sorts, groups, DISTINCT, MIN, MAX and unique indexes take the zeros as one value and
 // every NaN as one value after all numbers. A CAST narrows nothing itself: CAST(x AS MONEY) is made an
-// amount where its value is read, and CAST(x AS FLOAT) is left out, as it stays a double. Left
-// open by the guide, and modelled as it stands: a search of a FLOAT column reads the number it is given as
-// a float, so f = 0.1 finds the 0.1 that the column stores, and SIGN of NaN is 0. ROUND and TRUNC of an
-// amount work on its ten-thousandths, so ROUND of the amount 1.005 to two decimals is 1.01, where its
-// double lies just below 1.005.
+// amount where its value is read, and CAST(x AS FLOAT) is left out, as it stays a double. A FLOAT column
+// compares with any other number as a double, by a search through its index, by a scan and in an
+// expression alike: f = 1e-50 finds no 0, f = 0.1 finds no float, and f < 0.1 finds the float nearest to
+// 0.1 only where it lies below. SIGN of NaN is NULL. ROUND and TRUNC of an amount work on its
+// ten-thousandths, so ROUND of the amount 1.005 to two decimals is 1.01, where its double lies just below
+// 1.005.
 
 namespace ork::test {
 namespace {
@@ -440,20 +441,16 @@ protected:
         for (int search = 0; search < 3; ++search) {
             const double probe = Probe(inColumn);
             const double other = Probe(inColumn);
-            // A FLOAT column is searched for the float nearest to the number.
-            const auto asColumn = [&](double inNumber) {
-                return column.kind == EKind::kFloat ? static_cast<double>(static_cast<float>(inNumber))
-                                                    : inNumber;
-            };
-            const double low = asColumn(probe);
-            const double high = asColumn(other);
+            // A column's values compare with the number itself, as doubles, whatever the column's type.
+            const double low = probe;
+            const double high = other;
             const bool isBound = mGenerator.OneIn(3);
             smart_ptr<I_Value> bound;
             double searched = low;
             if (isBound) {
                 const auto [value, held] = Bound(probe, false);
                 bound = value;
-                searched = asColumn(*held);
+                searched = *held;
             }
             for (const auto& [operation, holds] : comparisons) {
                 std::size_t count = 0;
@@ -748,9 +745,7 @@ protected:
             {"FLOOR(@)", [=](double x) { return whole(std::floor(x)); }},
             {"CEIL(@)", [=](double x) { return whole(std::ceil(x)); }},
             {"ABS(@)", [=](double x) { return amount(std::fabs(x)); }},
-            {"SIGN(@)", [](double x) { return x > 0   ? 1.0
-                                              : x < 0 ? -1.0
-                                                      : 0.0; }},
+            {"SIGN(@)", [=](double x) { return within((x > 0) - (x < 0), !std::isnan(x)); }},
             {"MOD(@, 3)", [=](double x) { return amount(std::fmod(x, 3)); }},
             {"POWER(@, 2)", [](double x) { return std::pow(x, 2); }, true},
             {"SQRT(@)", [=](double x) { return within(std::sqrt(x), !(x < 0)); }, true},

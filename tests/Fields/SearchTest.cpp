@@ -176,13 +176,33 @@ TEST_F(SearchTest, ASetThatTheCallerHoldsKeepsItsRecordsThroughLaterSearches) {
     EXPECT_EQ(ItemsOf(sevens), RecIDs{2});
 }
 
-TEST_F(SearchTest, AFloatIsFoundByTheDoubleThatItWasMadeFrom) {
+/// A float compares with a double as a double, by its index and by a scan: 0.1 in a FLOAT is the float
+/// nearest to it, which lies above it, and 1e-50 is no 0. A finite number beyond the floats lies between the
+/// largest of them and the infinity.
+TEST_F(SearchTest, AFloatComparesWithADoubleAsADouble) {
     AddField(kFloat, kFieldIndexed);
-    AddValues({"0.1", "0.2"});
+    AddValues({"0.1", "0.2", "0", "inf", "1.5"});
     const auto tenth = CreateValueDouble(0.1);
-    ExpectFound({1}, [&](auto how) { return Field().FindValue(*tenth, nullptr, how); });
+    const auto tiny = CreateValueDouble(1e-50);
+    const auto huge = CreateValueDouble(1e300);
+    ExpectFound({}, [&](auto how) { return Field().FindValue(*tenth, nullptr, how); });
+    ExpectFound({}, [&](auto how) { return Field().FindValue(*tiny, nullptr, how); });
+    ExpectFound({5}, [&](auto how) { return Field().FindValue(*CreateValueDouble(1.5), nullptr, how); });
+    ExpectFound({1, 2, 4, 5}, [&](auto how) {
+        return Field().FindRange(Range(false, tenth, nullptr, false), nullptr, how);
+    });
     ExpectFound(
-        {2}, [&](auto how) { return Field().FindRange(Range(false, tenth, nullptr, false), nullptr, how); });
+        {3}, [&](auto how) { return Field().FindRange(Range(false, nullptr, tenth, true), nullptr, how); });
+    ExpectFound(
+        {3}, [&](auto how) { return Field().FindRange(Range(false, nullptr, tiny, false), nullptr, how); });
+    ExpectFound({1, 2, 4, 5},
+                [&](auto how) { return Field().FindRange(Range(true, tiny, nullptr, false), nullptr, how); });
+    ExpectFound(
+        {4}, [&](auto how) { return Field().FindRange(Range(false, huge, nullptr, false), nullptr, how); });
+    ExpectFound({1, 2, 3, 5},
+                [&](auto how) { return Field().FindRange(Range(false, nullptr, huge, true), nullptr, how); });
+    const std::vector<smart_ptr<I_Value>> listed = {tenth, tiny, CreateValueDouble(1.5)};
+    ExpectFound({5}, [&](auto how) { return Field().FindValues(listed, nullptr, how); });
 }
 
 TEST_F(SearchTest, PatternsFindTheSameByIndexAndByScan) {

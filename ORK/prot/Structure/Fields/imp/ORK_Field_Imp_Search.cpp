@@ -31,15 +31,6 @@ smart_ptr<I_RowSet> KeepFirst(smart_ptr<I_RowSet> inRecords, std::uint32_t inLim
     return inLimit == 0 ? nullptr : toArraySet(inRecords)->Subset(1, inLimit);
 }
 
-/// A FLOAT is searched for the nearest FLOAT, or 0.1 could never be found.
-bool AcceptsRounding(const I_Value& inModel) {
-    return inModel.get_Type() == EValueType::kFloat;
-}
-
-bool IsRounded(EConversion inConversion) {
-    return inConversion == EConversion::kRoundedDown || inConversion == EConversion::kRoundedUp;
-}
-
 /// Whether texts that the collator takes for equal are also the same to an exact pattern.
 bool KeepsTextsApart(const I_Collator& inCollator) {
     return inCollator.get_Attribute(EColAttribute::kStrength) >= EColAttributeValue::kTertiary &&
@@ -61,9 +52,9 @@ const I_Value* Field_Imp::ToSearchValue(const I_Value& inValue) {
         // A text that names no item is a mistake, which Assign reports.
         mSearchValue->Assign(inValue);
     }
-    const bool isUsable =
-        conversion == EConversion::kExact || (IsRounded(conversion) && AcceptsRounding(*mSearchValue));
-    return isUsable ? mSearchValue.get() : nullptr;
+    // A number that the field's type holds only rounded, as 0.1 in a FLOAT, equals none of its values: they
+    // compare with it as doubles, as any other comparison of the two does.
+    return conversion == EConversion::kExact ? mSearchValue.get() : nullptr;
 }
 
 /// Null when no value of the field lies in the range.
