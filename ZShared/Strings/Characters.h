@@ -6,6 +6,8 @@ namespace ork {
 bool IsAlphabetic(char32_t inChar);
 bool IsDigit(char32_t inChar);
 bool IsSpace(char32_t inChar);
+/// A mark of any kind, which belongs to the character before it.
+bool IsCombiningMark(char32_t inChar);
 char32_t ToUpper(char32_t inChar);
 char32_t ToLower(char32_t inChar);
 

@@ -3,15 +3,12 @@
 #include <algorithm>
 
 #include "ZShared/Unicode/Collator_ICU.h"
+#include "ZShared/Unicode/TextMatching.h"
 
 namespace ork {
 namespace {
 
 constexpr int kNotFound = -1;
-
-bool IsPrintableAscii(std::u16string_view inText) {
-    return std::ranges::all_of(inText, [](char16_t inUnit) { return inUnit >= u' ' && inUnit <= u'~'; });
-}
 
 constexpr char16_t FoldAscii(char16_t inUnit) {
     return inUnit >= u'A' && inUnit <= u'Z' ? inUnit - u'A' + u'a' : inUnit;

@@ -1,5 +1,8 @@
 #include "ZShared/Unicode/TextMatching.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ZShared/Strings/Characters.h"
 #include "ZShared/Unicode/I_Collator.h"
 
@@ -83,6 +86,69 @@ bool Match(std::u16string_view inText, std::u16string_view inPattern, char16_t i
     return inPattern.find_first_not_of(kAnyRun, patternAt) == std::u16string_view::npos;
 }
 
+/// Whether a cut before inAt parts no surrogate pair and no character from the marks that follow it. Any unit
+/// below the first mark is a character of its own.
+bool IsCharacterBoundary(std::u16string_view inText, std::size_t inAt) {
+    constexpr char16_t kFirstMark = 0x300;
+    if (inAt == 0 || inAt >= inText.size() || inText[inAt] < kFirstMark) {
+        return true;
+    }
+    if (IsLowSurrogate(inText[inAt]) && IsHighSurrogate(inText[inAt - 1])) {
+        return false;
+    }
+    char32_t character = inText[inAt];
+    if (IsHighSurrogate(inText[inAt]) && inAt + 1 < inText.size() && IsLowSurrogate(inText[inAt + 1])) {
+        character = 0x10000 + ((character - 0xD800) << 10) + (inText[inAt + 1] - 0xDC00);
+    }
+    return !IsCombiningMark(character);
+}
+
+/// Whether no beginning of the text but its first inPrefix.size() units can equal the prefix: where every
+/// printable ASCII character weighs alone, and is never ignored, a beginning of printable ASCII equals a
+/// prefix of it only with as many characters, and a printable ASCII character after them adds weight.
+bool IsDecidedByItsLength(std::u16string_view inText, std::u16string_view inPrefix,
+                          const I_Collator& inCollator) {
+    return inCollator.get_AsciiRanks() && IsPrintableAscii(inPrefix) &&
+           IsPrintableAscii(inText.substr(0, inPrefix.size() + 1));
+}
+
+/// The size of the primary weights at the front of a sort key, which ends them with a level separator or
+/// its end.
+std::size_t PrimaryKeySize(std::u16string_view inText, const I_Collator& inCollator,
+                           std::vector<std::uint8_t>& ioKey) {
+    constexpr std::uint8_t kLevelSeparator = 1;
+    ioKey.clear();
+    inCollator.AppendSortKey(inText, ioKey);
+    const auto end =
+        std::ranges::find_if(ioKey, [](std::uint8_t inByte) { return inByte <= kLevelSeparator; });
+    return static_cast<std::size_t>(end - ioKey.begin());
+}
+
+/// Whether the text begins, at a character boundary, with a part that the collator takes for the prefix, as
+/// "ß" is "ss" at the primary strength. A beginning must weigh as much as the prefix at the first level, and
+/// a longer beginning never weighs less, but where its last characters join into one unit of sorting with
+/// the next: so once its weights pass the prefix's by more than such a unit can take back, no longer one
+/// can equal it.
+bool HasEqualBeginning(std::u16string_view inText, std::u16string_view inPrefix,
+                       const I_Collator& inCollator) {
+    constexpr std::size_t kMostTakenBack = 16;
+    thread_local std::vector<std::uint8_t> tKey;
+    const std::size_t prefixWeights = PrimaryKeySize(inPrefix, inCollator, tKey);
+    for (std::size_t end = 0; end <= inText.size(); ++end) {
+        if (!IsCharacterBoundary(inText, end)) {
+            continue;
+        }
+        const std::u16string_view beginning = inText.substr(0, end);
+        if (inCollator.Compare(beginning, inPrefix) == 0) {
+            return true;
+        }
+        if (PrimaryKeySize(beginning, inCollator, tKey) > prefixWeights + kMostTakenBack) {
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::size_t CountUnit(std::u16string_view inText, char16_t inUnit) {
@@ -136,8 +202,18 @@ bool MatchLike(std::u16string_view inText, std::u16string_view inPattern, char16
 
 bool TextStartsWith(std::u16string_view inText, std::u16string_view inPrefix, const I_Collator* inCollator,
                     bool inWholeIfShorter) {
-    return (inWholeIfShorter || inPrefix.size() <= inText.size()) &&
-           CollateText(inText.substr(0, inPrefix.size()), inPrefix, inCollator) == 0;
+    if (inWholeIfShorter) {
+        return CollateText(inText.substr(0, inPrefix.size()), inPrefix, inCollator) == 0;
+    }
+    const I_Collator& collator = inCollator ? *inCollator : GetDefaultCollator();
+    if (inPrefix.size() <= inText.size() && IsCharacterBoundary(inText, inPrefix.size()) &&
+        collator.Compare(inText.substr(0, inPrefix.size()), inPrefix) == 0) {
+        return true;
+    }
+    if (IsDecidedByItsLength(inText, inPrefix, collator)) {
+        return false;
+    }
+    return HasEqualBeginning(inText, inPrefix, collator);
 }
 
 bool TextEndsWith(std::u16string_view inText, std::u16string_view inSuffix, const I_Collator* inCollator,

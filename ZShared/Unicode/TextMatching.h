@@ -19,11 +19,12 @@ class I_Collator;
 bool MatchLike(std::u16string_view inText, std::u16string_view inPattern, char16_t inEscape,
                const I_Collator* inCollator = nullptr);
 
-/// Whether the text begins or ends with the part under the collator (null: the default one): its first or
-/// last units, as many as the part has, equal the part. An empty part is always found. A shorter text
-/// begins with no part, as LIKE takes it; inWholeIfShorter compares it whole instead, as LEFT and RIGHT of it
-/// give it whole, and under the collator it can still equal the part, as "ß" equals "ss" at the primary
-/// strength.
+/// Whether the text begins or ends with the part under the collator (null: the default one), an empty part
+/// always. As LIKE takes a prefix, the text begins with it where any beginning of it that ends between two
+/// characters, with their marks, equals the part, however many units each has: "ß" and "ßa" begin with "ss"
+/// at the primary strength, and the "e" and acute accent of "é" written with a combining mark never begin
+/// with "e" where accents count. With inWholeIfShorter, as LEFT and RIGHT give their parts, the text's first
+/// or last units, as many as the part has, or the whole of a shorter text, equal the part.
 bool TextStartsWith(std::u16string_view inText, std::u16string_view inPrefix, const I_Collator* inCollator,
                     bool inWholeIfShorter = false);
 bool TextEndsWith(std::u16string_view inText, std::u16string_view inSuffix, const I_Collator* inCollator,
@@ -75,6 +76,11 @@ inline bool ContainsByBlocks(const char16_t* inText, std::size_t inPlaces, std::
 #endif
 
 }  // namespace text_search
+
+/// Whether every unit is a printable ASCII character, a blank included.
+inline bool IsPrintableAscii(std::u16string_view inText) {
+    return std::ranges::all_of(inText, [](char16_t inUnit) { return inUnit >= u' ' && inUnit <= u'~'; });
+}
 
 /// The first place from inFrom on where the text holds the unit; npos when there is none.
 std::size_t FindUnit(std::u16string_view inText, char16_t inUnit, std::size_t inFrom);

@@ -233,6 +233,24 @@ TEST_F(SearchTest, PatternsFindTheSameByIndexAndByScan) {
     ExpectFound({7}, [&](auto how) { return field.FindLike(*Text("a_c"), 0, nullptr, how); });
 }
 
+/// A pattern whose only wildcard ends it finds the texts that begin with its text under the collation, of
+/// whatever length, as LEFT finds those whose first units equal it: by a scan and through every kind of index
+/// alike, though an index of words or of hashes holds no beginnings of the texts.
+class PrefixSearchTest : public SearchTest, public ::testing::WithParamInterface<FieldFlags> {};
+
+TEST_P(PrefixSearchTest, FindsTheBeginningsThatTheCollationEquals) {
+    AddField(kVarChar, kFieldIndexed | GetParam(), {MakeRef<Prop_MaxLen>(10)});
+    FaceOf<I_Localizable>().put_CollationAttribute(EColAttribute::kStrength, EColAttributeValue::kPrimary);
+    AddValues({"ß", "ßa", "ssa", "the ssa", "s", "SSb"});
+    ExpectFound({1, 2, 3, 6}, [&](auto how) { return Field().FindLike(*Text("ss%"), 0, nullptr, how); });
+    ExpectFound({1, 2, 3, 6}, [&](auto how) { return Field().FindLike(*Text("ß%"), 0, nullptr, how); });
+    ExpectFound({1, 3, 6},
+                [&](auto how) { return FaceOf<I_FldString>().FindStartsWith(*Text("ss"), nullptr, how); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, PrefixSearchTest,
+                         ::testing::Values(FieldFlags{0}, kFieldIndexByWords, kFieldIndexHashed));
+
 /// A scan remembers its answers only for the first few thousand different texts, and then asks about each
 /// text: across that change, and for texts of every length, it finds what the index finds.
 TEST_F(SearchTest, APatternFindsTheSameOverManyDifferentTexts) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "tests/Support/IcuCollator.h"
 #include "tests/Support/UnicodeUnits.h"
 
 namespace ork::test::text {
@@ -295,9 +296,10 @@ bool LikeUnderCollation(u16string_view inText, u16string_view inPattern, char16_
         return Like(inText, inPattern, inEscape, nullptr);
     }
     const u16string_view prefix = inPattern.substr(0, inPattern.size() - 1);
-    // Unlike LEFT, LIKE takes no text shorter than its prefix, even one that equals it under the collation.
-    return prefix.size() <= inText.size() &&
-           Collate(inText.substr(0, prefix.size()), prefix, inCollation) == 0;
+    // Unlike LEFT, LIKE takes a beginning of any length that equals the prefix under the collation, as "ß"
+    // is "ss" at the primary strength, but none that parts a character from its marks.
+    return HasBeginning(
+        inText, [&](u16string_view inBeginning) { return Collate(inBeginning, prefix, inCollation) == 0; });
 }
 
 // The characters that texts are made of: each plane, case mappings that change the length or depend on the

@@ -601,7 +601,8 @@ protected:
                 },
                 inColumn);
             // As the dialect's guide says, LIKE with a pattern that only ends with "%" finds the texts that
-            // begin with its text under the collation. Any other LIKE compares units exactly, whatever the
+            // begin with its text under the collation: any beginning that equals it, of whatever length, that
+            // parts no character from its marks. Any other LIKE compares units exactly, whatever the
             // collation, and ILIKE compares each unit through the collation at the second strength at most,
             // without case.
             const Value pattern = mGenerator.MakePattern(*v);
@@ -610,7 +611,9 @@ protected:
                                   units.find(u'%') == units.size() - 1;
             const std::u16string prefix = isPrefix ? units.substr(0, units.size() - 1) : std::u16string();
             const auto startsWith = [&](const std::u16string& inText) {
-                return inText.size() >= prefix.size() && order.Equal(inText.substr(0, prefix.size()), prefix);
+                return HasBeginning(inText, [&](std::u16string_view inBeginning) {
+                    return order.Equal(std::u16string(inBeginning), prefix);
+                });
             };
             ExpectIds(
                 "SELECT id FROM t WHERE " + name + " LIKE ?", {pattern}, "like",

@@ -1,5 +1,8 @@
 #include "tests/Support/IcuCollator.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <map>
 
 namespace ork::test {
@@ -35,6 +38,25 @@ bool SetCollatorAttribute(UCollator* ioCollator, const std::string& inName, cons
     }
     ucol_setAttribute(ioCollator, attribute->second, value->second, &ioStatus);
     return true;
+}
+
+bool HasBeginning(std::u16string_view inText,
+                  const std::function<bool(std::u16string_view)>& inEqualsPrefix) {
+    for (std::size_t end = 0;;) {
+        UChar32 next = 0;
+        std::size_t after = end;
+        if (end < inText.size()) {
+            U16_NEXT(inText.data(), after, inText.size(), next);
+        }
+        const bool isMark = end > 0 && end < inText.size() && (U_GET_GC_MASK(next) & U_GC_M_MASK) != 0;
+        if (!isMark && inEqualsPrefix(inText.substr(0, end))) {
+            return true;
+        }
+        if (end == inText.size()) {
+            return false;
+        }
+        end = after;
+    }
 }
 
 }  // namespace ork::test

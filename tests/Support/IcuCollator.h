@@ -2,7 +2,9 @@
 
 #include <unicode/ucol.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace ork::test {
 
@@ -11,5 +13,10 @@ namespace ork::test {
 /// own failures go to ioStatus.
 bool SetCollatorAttribute(UCollator* ioCollator, const std::string& inName, const std::string& inValue,
                           UErrorCode& ioStatus);
+
+/// Whether any beginning of the text that parts no surrogate pair, and no character from the marks (of ICU's
+/// general category M) that follow it, is one that inEqualsPrefix takes, the empty one among them: how LIKE
+/// takes a pattern whose only wildcard ends it under a collation, whose equality inEqualsPrefix tells.
+bool HasBeginning(std::u16string_view inText, const std::function<bool(std::u16string_view)>& inEqualsPrefix);
 
 }  // namespace ork::test

@@ -506,9 +506,23 @@ TEST(Like, FollowsTheCollator) {
     EXPECT_TRUE(MatchLike(u"a", u"\\A", u'\\', MakeCollator("en").get()));
     EXPECT_TRUE(TextStartsWith(u"ébc", u"EB", blind.get()));
     EXPECT_FALSE(TextEndsWith(u"bc", u"abc", blind.get()));
+    // As LIKE takes a prefix: any beginning that equals it under the collator, of whatever length, that
+    // leaves no mark without its letter and no surrogate without its partner.
+    const auto exact = MakeCollator("en");
+    EXPECT_TRUE(TextStartsWith(u"\u00DF", u"ss", blind.get()));
+    EXPECT_TRUE(TextStartsWith(u"\u00DFa", u"SS", blind.get()));
+    EXPECT_TRUE(TextStartsWith(u"ssa", u"\u00DF", blind.get()));
+    EXPECT_TRUE(TextStartsWith(std::u16string_view(u"s\u0000sa", 4), u"ss", blind.get()));
+    EXPECT_FALSE(TextStartsWith(u"\u00DFa", u"ss", exact.get()));
+    EXPECT_FALSE(TextStartsWith(u"e\u0301x", u"e", exact.get()));
+    EXPECT_TRUE(TextStartsWith(u"e\u0301x", u"e", blind.get()));
+    EXPECT_TRUE(TextStartsWith(u"e\u0301x", u"\u00E9", exact.get()));
+    EXPECT_FALSE(TextStartsWith(u"\U0001F600", std::u16string(1, char16_t{0xD83D}), exact.get()));
+    EXPECT_FALSE(TextStartsWith(u"ab", u"abc", exact.get()));
+    EXPECT_FALSE(TextStartsWith(u"abd", u"abc", exact.get()));
     // A shorter text that equals the part under the collator, as LEFT and RIGHT compare it.
-    EXPECT_FALSE(TextStartsWith(u"\u00DF", u"ss", blind.get()));
     EXPECT_TRUE(TextStartsWith(u"\u00DF", u"ss", blind.get(), true));
+    EXPECT_FALSE(TextStartsWith(u"\u00DFa", u"ss", blind.get(), true));
     EXPECT_TRUE(TextEndsWith(u"\u00DF", u"SS", blind.get(), true));
     EXPECT_TRUE(TextEndsWith(u"x\u001A", u"\u001A\u001Ax", MakeCollator("en").get(), true));
     EXPECT_FALSE(TextStartsWith(u"s", u"ss", blind.get(), true));

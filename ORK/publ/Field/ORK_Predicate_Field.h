@@ -38,7 +38,8 @@ smart_ptr<Predicate_Field_Text> CreateLikePredicate(std::u16string_view inPatter
                                                     const I_Collator* inCollator);
 /// Matches anywhere in the text. A pattern that does not compile accepts nothing.
 smart_ptr<Predicate_Field_Text> CreateRegExPredicate(std::u16string_view inPattern);
-/// As TextStartsWith: LIKE takes no shorter text, LEFT compares it whole (inWholeIfShorter).
+/// As TextStartsWith: LIKE takes any beginning that equals the prefix, LEFT as many units or a shorter
+/// text whole (inWholeIfShorter).
 smart_ptr<Predicate_Field_Text> CreateStartsWithPredicate(std::u16string_view inPattern,
                                                           const I_Collator& inCollator,
                                                           bool inWholeIfShorter = false);

@@ -160,9 +160,10 @@ smart_ptr<I_RowSet> FldString_Imp<Base>::FindLike(const I_Value& inPattern, char
                                                   I_RowSet* inSelection, ESearch inSearch) {
     const String pattern = inPattern.get_String();
     const auto prefix = GetLikePrefix(pattern, inEscape);
-    if (!prefix || get_IndexByWords() || this->get_IndexHashed()) {
+    if (!prefix) {
         return Base::FindLike(inPattern, inEscape, inSelection, inSearch);
     }
+    // Under the collation whatever index the field has, or none, as an expression tests it.
     return FindPrefix<false>(*CreateValueString(*prefix), inSelection, inSearch);
 }
 
@@ -175,7 +176,8 @@ smart_ptr<I_RowSet> FldString_Imp<Base>::FindPart(const PartSearch& inKind, cons
     if (text->get_IsNull()) {
         return nullptr;
     }
-    const I_Index* index = this->get_IndexHashed() ? nullptr : this->get_Storage().get_Index(true);
+    const bool hasUsableIndex = !this->get_IndexHashed() && !(inKind.isOfBeginning && get_IndexByWords());
+    const I_Index* index = hasUsableIndex ? this->get_Storage().get_Index(true) : nullptr;
     if (!CanSearchUseIndex(*this, index, text.get(), inSearch)) {
         const auto predicate = inKind.makePredicate(text->get_TextView(), *this->get_Collator());
         return this->FindByFormula(inSelection, *predicate, true, nullptr);
@@ -197,7 +199,8 @@ smart_ptr<I_RowSet> FldString_Imp<Base>::FindPrefix(const I_Value& inText, I_Row
                           },
                           [](std::u16string_view inPrefix, const I_Collator& inCollator) {
                               return CreateStartsWithPredicate(inPrefix, inCollator, kWholeIfShorter);
-                          }};
+                          },
+                          true};
     return FindPart(kind, inText, inSelection, inSearch);
 }
 

@@ -63,9 +63,12 @@ private:
         const char* name;
         smart_ptr<BitSet> (*askIndex)(I_Index&, const I_Value&, RecID);
         smart_ptr<Predicate_Field_Text> (*makePredicate)(std::u16string_view, const I_Collator&);
+        /// Whether it asks about the beginning of the whole text, which an index of words does not hold.
+        bool isOfBeginning = false;
     };
 
-    /// The texts that begin with the prefix: LIKE takes no shorter text, LEFT compares it whole.
+    /// The texts that begin with the prefix: LIKE takes any beginning that equals it, LEFT compares as many
+    /// units, or a shorter text whole.
     template <bool kWholeIfShorter>
     smart_ptr<I_RowSet> FindPrefix(const I_Value& inText, I_RowSet* inSelection, ESearch inSearch);
 

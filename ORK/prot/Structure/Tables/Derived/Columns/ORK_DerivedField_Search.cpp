@@ -144,7 +144,14 @@ Found DerivedField::FindByFormula(I_RowSet* inSelection, Predicate_Field& inPred
 }
 
 Found DerivedField::FindLike(const I_Value& inPattern, char16_t inEscape, I_RowSet* inSelection, ESearch) {
-    return FindByFormula(inSelection, *CreateLikePredicate(inPattern.get_String(), inEscape, nullptr), true);
+    const String pattern = inPattern.get_String();
+    // A pattern whose only wildcard ends it finds the texts that begin with its text under the collation, as
+    // the search of a stored column does.
+    if (const auto prefix = GetLikePrefix(pattern, inEscape)) {
+        return FindByFormula(inSelection, *CreateStartsWithPredicate(*prefix, CollatorOf(*mType.value)),
+                             true);
+    }
+    return FindByFormula(inSelection, *CreateLikePredicate(pattern, inEscape, nullptr), true);
 }
 
 Found DerivedField::FindILike(const I_Value& inPattern, char16_t inEscape, I_RowSet* inSelection, ESearch) {
