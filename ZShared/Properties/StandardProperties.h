@@ -54,6 +54,8 @@ using Prop_ArrayItemType = NamedProperty<PropertyLong, u"arrayitemtype">;
 using Prop_ArrayItemCount = NamedProperty<PropertyLong, u"arrayitemcount">;
 using Prop_EnumType = NamedProperty<PropertyIUnknown, u"EnumType">;
 using Prop_ByWords = NamedProperty<PropertyBoolean, u"bywords">;
+/// The name that the field's index takes when it is made.
+using Prop_IndexName = NamedProperty<PropertyString, u"INDEX_NAME">;
 
 // Calculated fields: the SQL text of the method, or its expression tree
 using Prop_MethodSql = NamedProperty<PropertyString, u"METHOD_TEXT">;

@@ -925,6 +925,61 @@ TEST_F(XmlDumpTest, AnIdentityFieldKeepsItsUniqueAndGetsNoIndexForIt) {
     loaded->Close();
 }
 
+/// A field's unique and index constraints by name, kind and level, in the table's order, and its index's
+/// name.
+std::vector<std::string> KeysOf(const I_FieldEx& inField) {
+    std::vector<std::string> keys;
+    for (const FieldKeyConstraint& key : GetFieldKeyConstraints(inField)) {
+        keys.push_back(key.name.toUtf8() + (key.kind == EConstraintKind::kUnique ? " unique" : " index") +
+                       (key.level == EConstraintLevel::kTable ? " of the table" : ""));
+    }
+    keys.push_back("index " + inField.get_IndexName().toUtf8());
+    return keys;
+}
+
+TEST_F(XmlDumpTest, EveryUniqueAndIndexConstraintOfAFieldComesBackUnderItsName) {
+    I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("t"));
+    table.CreateFieldEx("both", EValueType::kLong, kFieldNullable);
+    table.CreateFieldEx("unique", EValueType::kLong, kFieldNullable);
+    table.CreateFieldEx("plain", EValueType::kLong, kFieldNullable | kFieldIndexed);
+    table.CreateFieldEx("id", EValueType::kLong, kFieldIdentity);
+    const auto add = [&](const char* inField, const char* inName, EConstraintKind inKind,
+                         EConstraintLevel inLevel) {
+        I_FieldEx& field = *table.get_FieldPtr(String(inField));
+        if (!field.get_Identity()) {
+            field.put_IndexName(inName);
+        }
+        table.get_Constrainable().AddConstraint(
+            *CreateFieldConstraint(field, inName, inKind, inLevel, false));
+    };
+    add("both", "ix", EConstraintKind::kIndex, EConstraintLevel::kColumn);
+    add("both", "ux", EConstraintKind::kUnique, EConstraintLevel::kTable);
+    add("unique", "uq", EConstraintKind::kUnique, EConstraintLevel::kColumn);
+    add("id", "uid", EConstraintKind::kUnique, EConstraintLevel::kColumn);
+    AddRow(table, {"1", "2", "3"});
+    Dump(*mDatabase, "keys.xml", "UTF-8");
+    const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("keys.xml", "UTF-8", "copy");
+    I_TableEx& copy = *loaded->FindTable("t");
+    for (const char* name : {"both", "unique", "plain", "id"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(KeysOf(*copy.get_FieldPtr(String(name))), KeysOf(*table.get_FieldPtr(String(name))));
+    }
+    EXPECT_NE(loaded->FindIndex("ux"), nullptr);
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, AddRow(copy, {"1"}));
+    loaded->Close();
+
+    // A dump that names no constraints makes the one that the flags tell of, and keeps the index's name.
+    mFolder.WriteFile("old.xml",
+                      "<BaseObject><BaseObjectDesc Name=\"old\"><FieldCount>1</FieldCount><FieldDesc "
+                      "Name=\"k\"><Type>LONG</Type><Indexed>1</Indexed><IndexName>named</IndexName><Unique>1"
+                      "</Unique><Nullable>1</Nullable></FieldDesc></BaseObjectDesc></BaseObject>");
+    I_TableEx& old = *QueryAs<I_TableEx>(mDatabase->CreateTable("old"));
+    mDatabase->LoadTableDump(old, *mFolder.LocationOf("old.xml"), EDumpFormat::kXml, "");
+    EXPECT_EQ(KeysOf(*old.get_FieldPtr(String("k"))),
+              (std::vector<std::string>{"U_old_k unique", "index named"}));
+    EXPECT_NE(mDatabase->FindIndex("named"), nullptr);
+}
+
 TEST_F(XmlDumpTest, AForeignKeyIsAConstraintOfTheLoadedDatabaseBeforeItIsReopened) {
     I_TableEx& keys = *QueryAs<I_TableEx>(mDatabase->CreateTable("keys"));
     keys.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -373,6 +374,8 @@ protected:
 };
 
 TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
+    // A column's index constraint beside its unique one, each under its name.
+    Execute("CREATE INDEX ix ON k (label); CREATE UNIQUE INDEX ux ON k (label)");
     const std::vector<Rows> answers = Answers(*mSql);
     ASSERT_EQ(answers[2], (Rows{{"two", "20"}, {"three", "NULL"}, {"four", "50"}}));
     Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
@@ -403,6 +406,16 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     I_FieldEx& key = *QueryAs<I_DatabaseEx>(copy)->FindTable("k")->get_FieldPtr(String("id"));
     EXPECT_EQ(FindFieldConstraint(key, EConstraintKind::kUnique), nullptr);
     EXPECT_TRUE(key.get_Unique());
+    const std::pair<const char*, std::vector<std::string>> lists[] = {
+        {"SHOW CONSTRAINTS FROM k", {"fld_name", "fld_kind", "fld_table_level", "fld_index_name"}},
+        {"SHOW INDEXES FROM k", {"fld_name", "fld_unique", "fld_constraint_name"}}};
+    for (const auto& [list, columns] : lists) {
+        Rows copied = FetchColumns(*copy->SqlSelect(list), columns);
+        Rows source = FetchColumns(*mSql->SqlSelect(list), columns);
+        std::ranges::sort(copied);
+        std::ranges::sort(source);
+        EXPECT_EQ(copied, source) << list;
+    }
 
     // The records of a system table belong to the structure.
     Execute("CREATE SYSTEM TABLE st (n LONG); INSERT INTO st VALUES (1), (2)");

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Field/ORK_FieldTypes.h"
+#include "ZShared/Strings/String.h"
 
 namespace ork {
 
@@ -29,6 +34,26 @@ smart_ptr<I_Constraint> AddFieldConstraint(I_FieldEx& ioField, EConstraintKind i
 
 /// The first constraint of a kind that is on this field alone, or null.
 I_Constraint* FindFieldConstraint(const I_FieldEx& inField, EConstraintKind inKind);
+
+/// A unique or index constraint on a field alone, as a copy of the field makes it again.
+struct FieldKeyConstraint {
+    String name;
+    EConstraintKind kind;
+    EConstraintLevel level;
+};
+
+/// The unique and index constraints on the field alone that are not temporary, its index constraints before
+/// its unique ones: a field takes an index constraint beside a unique one only in that order.
+std::vector<FieldKeyConstraint> GetFieldKeyConstraints(const I_FieldEx& inField);
+
+/// The flags to make a field with whose unique and index constraints AddFieldKeyConstraints then adds: when
+/// there are any, those of its index go, but for an identity field, which makes no index for them.
+FieldFlags FlagsBesideKeyConstraints(FieldFlags inFlags, std::span<const FieldKeyConstraint> inConstraints);
+
+/// Gives a field that was made without the flags of its index these constraints, and so its index, in their
+/// order. A constraint of a kind that the field has already, as a BOOLEAN field has its index constraint from
+/// the start, takes the name; a name that the table has taken is generated anew.
+void AddFieldKeyConstraints(I_FieldEx& ioField, std::span<const FieldKeyConstraint> inConstraints);
 
 /// The kind's prefix, the table's name and the field names, numbered when that is taken: PK_Orders_id.
 String MakeUniqueConstraintName(const I_Constraint& inConstraint);

@@ -671,6 +671,16 @@ void Dumpable_XML_Table::DumpField(Dumper_XML& ioWriter, I_FieldEx& inField) con
         if (inField.get_Indexed() && !inField.get_IndexName().isEmpty()) {
             ioWriter.WriteTextElement("IndexName", inField.get_IndexName());
         }
+        // Indexed and Unique tell of one constraint, under no name: a field may have an index constraint
+        // beside its unique one, each named as it was made.
+        for (const FieldKeyConstraint& constraint : GetFieldKeyConstraints(inField)) {
+            ioWriter.WriteStartTag(
+                "KeyConstraint",
+                {{"Name", constraint.name},
+                 {"Kind", constraint.kind == EConstraintKind::kUnique ? u"Unique" : u"Index"},
+                 {"Level", constraint.level != EConstraintLevel::kColumn ? u"Table" : u"Field"}});
+            ioWriter.WriteEndTag("KeyConstraint");
+        }
         // An identity field's values are unique without an index, so only its constraint tells of its
         // UNIQUE, which a foreign key to it needs.
         ioWriter.WriteBoolElement(

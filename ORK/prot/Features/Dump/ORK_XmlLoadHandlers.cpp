@@ -300,6 +300,17 @@ public:
             }
         } else if (inName == u"DefaultValue") {
             mIsTextDefault = inAttributes.Find("Text") == std::u16string_view(u"1");
+        } else if (inName == u"KeyConstraint") {
+            const std::u16string_view kind = inAttributes.Required("Kind");
+            if (kind != u"Unique" && kind != u"Index") {
+                throw xXMLParserError(ERR_XML_PARSER_ERROR,
+                                      String("the field ") + mName + " has a key constraint of no kind");
+            }
+            mKeyConstraints.push_back({String(inAttributes.Required("Name")),
+                                       kind == u"Unique" ? EConstraintKind::kUnique : EConstraintKind::kIndex,
+                                       inAttributes.Find("Level") == std::u16string_view(u"Table")
+                                           ? EConstraintLevel::kTable
+                                           : EConstraintLevel::kColumn});
         }
     }
 
@@ -324,6 +335,8 @@ private:
     LoadState& mState;
     Values mValues;
     std::vector<std::pair<String, String>> mProperties;
+    /// Empty in a dump that names no constraints of the field's index: its flags make one then.
+    std::vector<FieldKeyConstraint> mKeyConstraints;
     bool mIsTextDefault = false;
 };
 
@@ -386,8 +399,16 @@ void FieldHandler::OnFinish(XmlLoader&) {
             target = nullptr;
         }
     }
-    // An identity field is unique by its constraint, and gets no index for it.
-    const bool isUniqueIdentity = (flags & kFieldIdentity) != 0 && (flags & kFieldUnique) != 0;
+    // The index takes its name as it is made; a name that another index of the database has is made anew.
+    if (const String* indexName = Find(u"IndexName");
+        indexName && !mTable->get_DatabasePtr()->FindIndex(*indexName)) {
+        properties->Add(MakeRef<Prop_IndexName>(*indexName));
+    }
+    // An identity field is unique by its constraint, and gets no index for it unless it was made indexed.
+    // The constraints named make the index of any other field.
+    const bool isUniqueIdentity =
+        (flags & kFieldIdentity) != 0 && (flags & kFieldUnique) != 0 && (flags & kFieldIndexed) == 0;
+    flags = FlagsBesideKeyConstraints(flags, mKeyConstraints);
     if (isUniqueIdentity) {
         flags &= ~kFieldUnique;
     }
@@ -395,14 +416,12 @@ void FieldHandler::OnFinish(XmlLoader&) {
     if (isUniqueIdentity && field->get_Identity() && !FindFieldConstraint(*field, EConstraintKind::kUnique)) {
         AddFieldConstraint(*field, EConstraintKind::kUnique);
     }
+    AddFieldKeyConstraints(*field, mKeyConstraints);
     if (mState.undo) {
         mState.undo->fields.emplace_back(mTable, field);
     }
     if (target) {
         mState.targets.push_back({mTable, mName, *target});
-    }
-    if (const String* indexName = Find(u"IndexName")) {
-        field->put_IndexName(*indexName);
     }
     if (const String* styleName = Find(u"IndexStyleName")) {
         if (const smart_ptr<I_IndexStyle> style = mTable->get_DatabasePtr()->get_IndexStyle(*styleName)) {

@@ -215,9 +215,18 @@ smart_ptr<I_PropertyContainer> MakeFieldProperties(const I_FieldEx& inField, con
 
 I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget) {
     const I_DatabaseEx& database = *ioTarget.get_DatabasePtr();
+    const smart_ptr<I_PropertyContainer> properties = MakeFieldProperties(inField, database);
+    if (inField.get_Indexed() && !inField.get_IndexName().isEmpty() &&
+        !database.FindIndex(inField.get_IndexName())) {
+        properties->Add(MakeRef<Prop_IndexName>(inField.get_IndexName()));
+    }
+    // The field's unique and index constraints make its index, each under its name; a field indexed by
+    // none, as for a foreign key, takes its index from its flags.
+    const std::vector<FieldKeyConstraint> keys = GetFieldKeyConstraints(inField);
     const smart_ptr<I_FieldEx> copy =
-        ioTarget.CreateFieldEx(inField.get_Name(), inField.get_Type(), inField.get_Flags(),
-                               MakeFieldProperties(inField, database).get());
+        ioTarget.CreateFieldEx(inField.get_Name(), inField.get_Type(),
+                               FlagsBesideKeyConstraints(inField.get_Flags(), keys), properties.get());
+    AddFieldKeyConstraints(*copy, keys);
     if (const smart_ptr<I_Value> value = inField.get_DefaultValue()) {
         copy->put_DefaultValue(value->Clone().get());
     }
@@ -231,16 +240,6 @@ I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget) {
     CloneLocalization(source, *copy);
     CloneStoredProperties(source, *copy);
     return *copy;
-}
-
-/// Whether the constraint is the UNIQUE of an identity field alone.
-bool IsIdentityUnique(const I_Constraint& inConstraint) {
-    if (inConstraint.get_Kind() != EConstraintKind::kUnique || inConstraint.get_IsCompound() ||
-        inConstraint.get_FieldCount() != 1) {
-        return false;
-    }
-    const I_FieldEx* field = inConstraint.get_Field(1);
-    return field && field->get_Identity();
 }
 
 /// A primary key makes its field unique, and the copy of the field, made with that flag, has a UNIQUE
@@ -264,19 +263,8 @@ void CloneConstraints(I_TableEx& ioSource, I_TableEx& ioTarget) {
             properties = MakeProperties({MakeRef<Prop_PrimaryKey>(smart_ptr<I_Unknown>(key))});
         } else if (constraint->get_Kind() == EConstraintKind::kCheck) {
             properties = MakeProperties({MakeRef<Prop_MethodSql>(constraint->get_ExpressionText())});
-        } else if (IsIdentityUnique(*constraint)) {
-            // An identity field's values are unique without an index, so no flag of the field brings its
-            // UNIQUE along.
-            I_FieldEx* field = ioTarget.FindField(constraint->get_Field(1)->get_Name());
-            if (const auto copy =
-                    field ? CreateFieldConstraint(*field, constraint->get_Name(), EConstraintKind::kUnique,
-                                                  constraint->get_Level(), constraint->get_IsTemporary())
-                          : nullptr) {
-                ioTarget.get_Constrainable().AddConstraint(*copy);
-            }
-            continue;
         } else {
-            // Unique and index constraints come with their fields' flags, foreign keys with their links.
+            // Unique and index constraints come with their fields, foreign keys with their links.
             continue;
         }
         const smart_ptr<I_Constraint> copy =

@@ -133,7 +133,7 @@ smart_ptr<FldStorage> Field_Imp::MakeStorage(FieldFlags inFlags) {
 }
 
 void Field_Imp::ApplyProperties(const I_PropertyContainer* inProperties) {
-    if (const smart_ptr<I_Property> name = FindProperty(inProperties, u"INDEX_NAME")) {
+    if (const smart_ptr<I_Property> name = FindProperty(inProperties, Prop_IndexName::kName)) {
         mIndexName = name->get_String();
     }
     if (get_IsMethod()) {

@@ -260,6 +260,47 @@ I_Constraint* FindFieldConstraint(const I_FieldEx& inField, EConstraintKind inKi
     return nullptr;
 }
 
+std::vector<FieldKeyConstraint> GetFieldKeyConstraints(const I_FieldEx& inField) {
+    std::vector<FieldKeyConstraint> found;
+    for (const EConstraintKind kind : {EConstraintKind::kIndex, EConstraintKind::kUnique}) {
+        const I_Constrainable& constraints = inField.get_TablePtr()->get_Constrainable();
+        for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+            const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(position);
+            if (constraint->get_Kind() == kind && !constraint->get_IsCompound() &&
+                !constraint->get_IsTemporary() && constraint->get_FieldCount() == 1 &&
+                constraint->get_Field(1) == &inField) {
+                found.push_back({constraint->get_Name(), kind, constraint->get_Level()});
+            }
+        }
+    }
+    return found;
+}
+
+FieldFlags FlagsBesideKeyConstraints(FieldFlags inFlags, std::span<const FieldKeyConstraint> inConstraints) {
+    if (inConstraints.empty() || (inFlags & kFieldIdentity) != 0) {
+        return inFlags;
+    }
+    return static_cast<FieldFlags>(inFlags & ~(kFieldIndexed | kFieldUnique));
+}
+
+void AddFieldKeyConstraints(I_FieldEx& ioField, std::span<const FieldKeyConstraint> inConstraints) {
+    I_TableEx& table = *ioField.get_TablePtr();
+    for (const FieldKeyConstraint& wanted : inConstraints) {
+        const String name = table.get_IsConstraintNameFree(wanted.name) ? wanted.name : String();
+        if (I_Constraint* own = FindFieldConstraint(ioField, wanted.kind)) {
+            if (!name.isEmpty()) {
+                own->put_Name(name);
+            }
+            continue;
+        }
+        const bool isTemporary = table.get_IsTemporary() || ioField.get_IsHidden();
+        if (const smart_ptr<I_Constraint> constraint =
+                CreateFieldConstraint(ioField, name, wanted.kind, wanted.level, isTemporary)) {
+            table.get_Constrainable().AddConstraint(*constraint);
+        }
+    }
+}
+
 String MakeUniqueConstraintName(const I_Constraint& inConstraint) {
     static constexpr const char* kPrefixes[] = {"PK_", "U_", "CK_", "FK_", "I_"};
     const I_TableEx& table = inConstraint.get_Table();
