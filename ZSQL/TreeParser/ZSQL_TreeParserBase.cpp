@@ -103,6 +103,33 @@ String TreeParserBase::TableOfRecordList(syntax::RefAST inList) {
     return {};
 }
 
+namespace {
+
+void CollectNamesRead(syntax::RefAST inNode, std::vector<String>& ioRead, std::vector<String>& ioWith) {
+    for (auto child = inNode->getFirstChild(); child; child = child->getNextSibling()) {
+        CollectNamesRead(child, ioRead, ioWith);
+    }
+    const auto first = inNode->getFirstChild();
+    if (!first || first->getType() != Tok::IDENT) {
+        return;
+    }
+    if (inNode->getType() == Tok::NON_JOIN_TABLE) {
+        ioRead.emplace_back(first->getText());
+    } else if (inNode->getType() == Tok::LITERAL_with) {
+        ioWith.emplace_back(first->getText());
+    }
+}
+
+}  // namespace
+
+std::vector<String> TreeParserBase::NamesReadBy(syntax::RefAST inQuery) {
+    std::vector<String> read;
+    std::vector<String> with;
+    CollectNamesRead(inQuery, read, with);
+    std::erase_if(read, [&](const String& inName) { return std::ranges::find(with, inName) != with.end(); });
+    return read;
+}
+
 void TreeParserBase::EnterTrigger() {
     mInTrigger = true;
     mNewRowAlias = String();

@@ -101,6 +101,9 @@ protected:
 
     /// The name of the table that follows a list of records in LINK or UNLINK RECORDS; empty without one.
     static String TableOfRecordList(syntax::RefAST inList);
+    /// The names that a query and its subqueries read as tables or views, but for those of its WITH
+    /// queries: what a view reads, known before it is compiled.
+    static std::vector<String> NamesReadBy(syntax::RefAST inQuery);
 
     /// The unit that the name gives in any letter case, from "year" to "second"; any other name does not fit.
     static ETimeIntervalType IntervalUnit(syntax::RefAST inName);

@@ -24,8 +24,8 @@ createViewStatement returns [smart_ptr<I_SqlNode> node] { Node_ViewDef::Options 
 
 viewSpecification[const String& name, Node_ViewDef::Options written] returns [smart_ptr<I_SqlNode> node]
     { std::vector<String> columns; smart_ptr<Node_QueryExpr> query; }
-    :   (columns=columnNameList)? query=queryExpression
-        { node = MakeRef<Node_ViewDef>(name, std::move(columns), query, written); }
+    :   (columns=columnNameList)? query=read:queryExpression
+        { node = MakeRef<Node_ViewDef>(name, std::move(columns), query, written, NamesReadBy(read)); }
     ;
 
 // CASCADE and RESTRICT change nothing.

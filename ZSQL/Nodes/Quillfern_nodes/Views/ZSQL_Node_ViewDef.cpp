@@ -43,31 +43,27 @@ void CheckColumnNamesAreUnique(const I_TableEx& inTable, const String& inViewNam
     }
 }
 
-/// A stored view outlives the temporary tables and views of the session: read after a reopen, it would find
-/// none, or a later object of that name. inGoods are what its compiled query reads.
-void CheckReadsNothingTemporary(std::span<I_Goods* const> inGoods) {
-    for (I_Goods* goods : inGoods) {
-        const auto* table = QueryAs<I_TableEx>(goods);
-        const auto* view = table ? nullptr : QueryAs<I_View>(goods);
-        if (table && table->get_IsTemporary()) {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                                String("Create persistent view over tmp table ") + table->get_Name());
-        }
-        if (view && view->get_IsTemporary()) {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                                String("Create persistent view over tmp view ") + view->get_Name());
-        }
+void RefuseTemporary(const I_TableEx* inTable, const I_View* inView) {
+    if (inTable && inTable->get_IsTemporary()) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                            String("Create persistent view over tmp table ") + inTable->get_Name());
+    }
+    if (inView && inView->get_IsTemporary()) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                            String("Create persistent view over tmp view ") + inView->get_Name());
     }
 }
 
 }  // namespace
 
 Node_ViewDef::Node_ViewDef(String inName, std::vector<String> inColumnNames,
-                           smart_ptr<Node_QueryExpr> inQuery, Options inOptions)
+                           smart_ptr<Node_QueryExpr> inQuery, Options inOptions,
+                           std::vector<String> inNamesRead)
     : mName(std::move(inName)),
       mColumnNames(std::move(inColumnNames)),
       mQuery(std::move(inQuery)),
-      mOptions(inOptions) {}
+      mOptions(inOptions),
+      mNamesRead(std::move(inNamesRead)) {}
 
 smart_ptr<QueryRows> Node_ViewDef::CompileQuery(const SqlEnvironment& inEnvironment,
                                                 const String& inViewName) {
@@ -87,8 +83,26 @@ void Node_ViewDef::DescribeTo(I_View& ioView) const {
 }
 
 void Node_ViewDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
-    if (!GetCurrentLazySQLCompilation()) {
+    mIsCompiled = !GetCurrentLazySQLCompilation();
+    if (mIsCompiled) {
         CompileQuery(ioEnvironment, mName);
+    }
+}
+
+/// A stored view outlives the temporary tables and views of the session: read after a reopen, it would find
+/// none, or a later object of that name. A query that was not compiled is known by the names it reads, which
+/// are looked up as a query finds them, a table before a view.
+void Node_ViewDef::CheckReadsNothingTemporary(const I_DatabaseEx& inDatabase) const {
+    if (mIsCompiled) {
+        for (I_Goods* goods : mQueryEnvironment.mGoods.get_Items()) {
+            const auto* table = QueryAs<I_TableEx>(goods);
+            RefuseTemporary(table, table ? nullptr : QueryAs<I_View>(goods));
+        }
+        return;
+    }
+    for (const String& name : mNamesRead) {
+        const I_TableEx* table = inDatabase.FindTable(name);
+        RefuseTemporary(table, table ? nullptr : inDatabase.FindView(name));
     }
 }
 
@@ -109,7 +123,7 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
         }
     }
     if (mOptions.isAlter ? !older->get_IsTemporary() : !mOptions.isTemporary) {
-        CheckReadsNothingTemporary(mQueryEnvironment.mGoods.get_Items());
+        CheckReadsNothingTemporary(database);
     }
     if (older) {
         if (mOptions.isAlter) {

@@ -20,8 +20,9 @@ public:
         bool isTemporary = false;
     };
 
+    /// inNamesRead are the tables and views that the query names, as its text gives them.
     Node_ViewDef(String inName, std::vector<String> inColumnNames, smart_ptr<Node_QueryExpr> inQuery,
-                 Options inOptions);
+                 Options inOptions, std::vector<String> inNamesRead = {});
 
     /// Prepares the query, once, as that of the view inViewName. It sees nothing of the statement that
     /// inEnvironment belongs to.
@@ -37,13 +38,16 @@ public:
 
 private:
     void Alter(I_View& ioView, const String& inSqlText) const;
+    void CheckReadsNothingTemporary(const I_DatabaseEx& inDatabase) const;
 
     String mName;
     std::vector<String> mColumnNames;
     Child<Node_QueryExpr> mQuery;
     Options mOptions;
+    std::vector<String> mNamesRead;
 
     SqlEnvironment mQueryEnvironment;
+    bool mIsCompiled = false;
 };
 
 /// A prepared copy of the view's query.
