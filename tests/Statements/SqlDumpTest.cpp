@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <limits>
@@ -415,6 +416,23 @@ TEST_F(SqlDumpTest, AStructuredKeyComesBackPartByPart) {
     EXPECT_EQ(FetchRows(*target->SqlSelect(read)), Query(read));
     EXPECT_EQ(FetchRows(*target->SqlSelect("KEYVALUE octets GET (ALL)")),
               (Rows{{"3031.-2", "digits"}, {"C3A974C3A9.3", "accents"}}));
+}
+
+TEST_F(SqlDumpTest, AnIndexConstraintBesideAUniqueOneComesBackUnderItsName) {
+    Execute("CREATE TABLE t (x LONG); CREATE INDEX ix ON t (x); CREATE UNIQUE INDEX ux ON t (x)");
+    mDatabase->Dump(*mFolder.LocationOf("keys.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                    false, OS_Type::kUnix, "");
+    const auto target = LoadDump(mFolder, "keys");
+    const auto read = [](zsql::I_SqlDatabase& ioSql, const char* inList,
+                         const std::vector<std::string>& inColumns) {
+        Rows rows = FetchColumns(*ioSql.SqlSelect(inList), inColumns);
+        std::ranges::sort(rows);
+        return rows;
+    };
+    EXPECT_EQ(read(*target, "SHOW CONSTRAINTS FROM t", {"fld_name", "fld_kind", "fld_index_name"}),
+              (Rows{{"ix", "Index", "ux"}, {"ux", "Unique", "ux"}}));
+    EXPECT_EQ(read(*target, "SHOW INDEXES FROM t", {"fld_name", "fld_unique"}),
+              read(*mSql, "SHOW INDEXES FROM t", {"fld_name", "fld_unique"}));
 }
 
 TEST_F(SqlDumpTest, ADumpsSettingsGoToTheDatabaseThatItLoadsInto) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Database/ORK_SchemaObjectLists.h"
@@ -1184,11 +1185,15 @@ void Dumper_SQL::WriteFieldOptions(I_FieldEx& inField) {
 // Constraints and indexes
 
 void Dumper_SQL::WriteFieldIndex(I_FieldEx& inField) {
+    WriteFieldIndex(inField, inField.get_IndexName());
+}
+
+void Dumper_SQL::WriteFieldIndex(I_FieldEx& inField, const String& inName) {
     if (!inField.get_Indexed() || (inField.get_RequiredFlags() & kFieldIndexed) != 0) {
         return;
     }
     Write("CREATE INDEX ");
-    WriteName(inField.get_IndexName().view());
+    WriteName(inName.view());
     Write(" ON ");
     WriteName(inField.get_TablePtr()->get_Name().view());
     Write(inField.get_IndexHashed() ? " USING HASH (" : " USING DEFAULT (");
@@ -1229,6 +1234,12 @@ void Dumper_SQL::WriteTableConstraints(I_TableEx& ioTable) {
         if (field->get_Unique()) {
             if (isKey) {
                 continue;
+            }
+            // An index constraint beside the unique one comes first, as only that order makes both.
+            for (const FieldKeyConstraint& constraint : GetFieldKeyConstraints(*field)) {
+                if (constraint.kind == EConstraintKind::kIndex) {
+                    WriteFieldIndex(*field, constraint.name);
+                }
             }
             Write("ALTER TABLE ");
             WriteName(ioTable.get_Name().view());

@@ -105,6 +105,8 @@ private:
     void WriteField(I_FieldEx& inField);
     void WriteFieldOptions(I_FieldEx& inField);
     void WriteTableConstraints(I_TableEx& ioTable);
+    /// CREATE INDEX for the field under inName, which the field's own index name is by default.
+    void WriteFieldIndex(I_FieldEx& inField, const String& inName);
     void WriteFieldIndex(I_FieldEx& inField);
     void WriteForeignKeyIndexes();
     void WriteTableData(I_TableEx& ioTable);
