@@ -943,6 +943,7 @@ TEST_F(XmlDumpTest, EveryUniqueAndIndexConstraintOfAFieldComesBackUnderItsName) 
     table.CreateFieldEx("unique", EValueType::kLong, kFieldNullable);
     table.CreateFieldEx("plain", EValueType::kLong, kFieldNullable | kFieldIndexed);
     table.CreateFieldEx("id", EValueType::kLong, kFieldIdentity);
+    table.CreateFieldEx("key", EValueType::kLong, kFieldNoFlags);
     const auto add = [&](const char* inField, const char* inName, EConstraintKind inKind,
                          EConstraintLevel inLevel) {
         I_FieldEx& field = *table.get_FieldPtr(String(inField));
@@ -956,7 +957,8 @@ TEST_F(XmlDumpTest, EveryUniqueAndIndexConstraintOfAFieldComesBackUnderItsName) 
     add("both", "ux", EConstraintKind::kUnique, EConstraintLevel::kTable);
     add("unique", "uq", EConstraintKind::kUnique, EConstraintLevel::kColumn);
     add("id", "uid", EConstraintKind::kUnique, EConstraintLevel::kColumn);
-    AddRow(table, {"1", "2", "3"});
+    add("key", "pk", EConstraintKind::kPrimaryKey, EConstraintLevel::kTable);
+    AddRow(table, {"1", "2", "3", "0", "4"});
     Dump(*mDatabase, "keys.xml", "UTF-8");
     const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("keys.xml", "UTF-8", "copy");
     I_TableEx& copy = *loaded->FindTable("t");
@@ -965,6 +967,8 @@ TEST_F(XmlDumpTest, EveryUniqueAndIndexConstraintOfAFieldComesBackUnderItsName) 
         EXPECT_EQ(KeysOf(*copy.get_FieldPtr(String(name))), KeysOf(*table.get_FieldPtr(String(name))));
     }
     EXPECT_NE(loaded->FindIndex("ux"), nullptr);
+    ASSERT_NE(copy.get_PrimaryKey(), nullptr);
+    EXPECT_EQ(copy.get_PrimaryKey()->get_Level(), EConstraintLevel::kTable);
     EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, AddRow(copy, {"1"}));
     loaded->Close();
 

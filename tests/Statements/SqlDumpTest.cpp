@@ -419,7 +419,11 @@ TEST_F(SqlDumpTest, AStructuredKeyComesBackPartByPart) {
 }
 
 TEST_F(SqlDumpTest, AnIndexConstraintBesideAUniqueOneComesBackUnderItsName) {
-    Execute("CREATE TABLE t (x LONG); CREATE INDEX ix ON t (x); CREATE UNIQUE INDEX ux ON t (x)");
+    // And each constraint of a column or of the table as it was made.
+    Execute(
+        "CREATE TABLE t (x LONG, y LONG UNIQUE, z LONG); CREATE INDEX ix ON t (x); CREATE UNIQUE INDEX ux ON "
+        "t "
+        "(x); ALTER TABLE t ADD CONSTRAINT uz UNIQUE (z)");
     mDatabase->Dump(*mFolder.LocationOf("keys.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
                     false, OS_Type::kUnix, "");
     const auto target = LoadDump(mFolder, "keys");
@@ -429,8 +433,11 @@ TEST_F(SqlDumpTest, AnIndexConstraintBesideAUniqueOneComesBackUnderItsName) {
         std::ranges::sort(rows);
         return rows;
     };
-    EXPECT_EQ(read(*target, "SHOW CONSTRAINTS FROM t", {"fld_name", "fld_kind", "fld_index_name"}),
-              (Rows{{"ix", "Index", "ux"}, {"ux", "Unique", "ux"}}));
+    EXPECT_EQ(read(*target, "SHOW CONSTRAINTS FROM t", {"fld_kind", "fld_field_names", "fld_table_level"}),
+              read(*mSql, "SHOW CONSTRAINTS FROM t", {"fld_kind", "fld_field_names", "fld_table_level"}));
+    Rows named = read(*target, "SHOW CONSTRAINTS FROM t", {"fld_name", "fld_kind", "fld_index_name"});
+    std::erase_if(named, [](const Row& inRow) { return inRow[2] != "ux"; });
+    EXPECT_EQ(named, (Rows{{"ix", "Index", "ux"}, {"ux", "Unique", "ux"}}));
     EXPECT_EQ(read(*target, "SHOW INDEXES FROM t", {"fld_name", "fld_unique"}),
               read(*mSql, "SHOW INDEXES FROM t", {"fld_name", "fld_unique"}));
 }

@@ -1185,18 +1185,33 @@ void Dumper_SQL::WriteFieldOptions(I_FieldEx& inField) {
 // Constraints and indexes
 
 void Dumper_SQL::WriteFieldIndex(I_FieldEx& inField) {
-    WriteFieldIndex(inField, inField.get_IndexName());
+    const I_Constraint* own = FindFieldConstraint(inField, EConstraintKind::kIndex);
+    WriteFieldIndex(inField, inField.get_IndexName(), EConstraintKind::kIndex,
+                    own ? own->get_Level() : EConstraintLevel::kColumn);
 }
 
-void Dumper_SQL::WriteFieldIndex(I_FieldEx& inField, const String& inName) {
-    if (!inField.get_Indexed() || (inField.get_RequiredFlags() & kFieldIndexed) != 0) {
+void Dumper_SQL::WriteFieldIndex(I_FieldEx& inField, const String& inName, EConstraintKind inKind,
+                                 EConstraintLevel inLevel) {
+    const bool isUnique = inKind == EConstraintKind::kUnique;
+    if (!isUnique && (!inField.get_Indexed() || (inField.get_RequiredFlags() & kFieldIndexed) != 0)) {
         return;
     }
-    Write("CREATE INDEX ");
-    WriteName(inName.view());
-    Write(" ON ");
-    WriteName(inField.get_TablePtr()->get_Name().view());
-    Write(inField.get_IndexHashed() ? " USING HASH (" : " USING DEFAULT (");
+    const std::string_view method = inField.get_IndexHashed() ? " USING HASH (" : " USING DEFAULT (";
+    // CREATE INDEX makes a constraint of the field, ALTER TABLE one of the table.
+    if (inLevel == EConstraintLevel::kColumn) {
+        Write(isUnique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ");
+        WriteName(inName.view());
+        Write(" ON ");
+        WriteName(inField.get_TablePtr()->get_Name().view());
+    } else {
+        Write("ALTER TABLE ");
+        WriteName(inField.get_TablePtr()->get_Name().view());
+        Write(" ADD CONSTRAINT ");
+        WriteName(inName.view());
+        Write(isUnique ? " UNIQUE " : " INDEX ");
+        WriteName(inName.view());
+    }
+    Write(method);
     WriteName(inField.get_Name().view());
     Write(");");
     WriteNewLine();
@@ -1236,21 +1251,15 @@ void Dumper_SQL::WriteTableConstraints(I_TableEx& ioTable) {
                 continue;
             }
             // An index constraint beside the unique one comes first, as only that order makes both.
+            EConstraintLevel level = EConstraintLevel::kTable;
             for (const FieldKeyConstraint& constraint : GetFieldKeyConstraints(*field)) {
                 if (constraint.kind == EConstraintKind::kIndex) {
-                    WriteFieldIndex(*field, constraint.name);
+                    WriteFieldIndex(*field, constraint.name, EConstraintKind::kIndex, constraint.level);
+                } else {
+                    level = constraint.level;
                 }
             }
-            Write("ALTER TABLE ");
-            WriteName(ioTable.get_Name().view());
-            Write(" ADD CONSTRAINT ");
-            WriteName(field->get_IndexName().view());
-            Write(" UNIQUE ");
-            WriteName(field->get_IndexName().view());
-            Write(field->get_IndexHashed() ? " USING HASH ( " : " USING DEFAULT ( ");
-            WriteName(field->get_Name().view());
-            Write(" );");
-            WriteNewLine();
+            WriteFieldIndex(*field, field->get_IndexName(), EConstraintKind::kUnique, level);
         } else if (!FindSingleForeignKey(ioTable, *field)) {
             WriteFieldIndex(*field);
         }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ORK/publ/Constraint/ORK_ConstraintTypes.h"
 #include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Sql/ORK_I_SqlDatabase.h"
 #include "ORK/publ/Table/ORK_RecordBatchReader.h"
@@ -105,9 +106,11 @@ private:
     void WriteField(I_FieldEx& inField);
     void WriteFieldOptions(I_FieldEx& inField);
     void WriteTableConstraints(I_TableEx& ioTable);
-    /// CREATE INDEX for the field under inName, which the field's own index name is by default.
-    void WriteFieldIndex(I_FieldEx& inField, const String& inName);
+    /// The statement that makes the field's index under its name, with its index constraint.
     void WriteFieldIndex(I_FieldEx& inField);
+    /// The statement that makes a unique or index constraint of the field, and its index, under inName.
+    void WriteFieldIndex(I_FieldEx& inField, const String& inName, EConstraintKind inKind,
+                         EConstraintLevel inLevel);
     void WriteForeignKeyIndexes();
     void WriteTableData(I_TableEx& ioTable);
     /// The bytes go to the side file, and their place in it to the script.

@@ -785,7 +785,10 @@ void Dumpable_XML_Table::DumpConstraints(Dumper_XML& ioWriter) const {
         ioWriter.WriteEndTag("CompoundIndex");
     }
     if (const I_Constraint* key = mTable.get_PrimaryKey(); key && !key->get_IsTemporary()) {
-        ioWriter.WriteStartTag("PrimaryKey", {{"Name", key->get_Name()}, {"Fields", fieldList(*key)}});
+        ioWriter.WriteStartTag(
+            "PrimaryKey", {{"Name", key->get_Name()},
+                           {"Fields", fieldList(*key)},
+                           {"Level", key->get_Level() != EConstraintLevel::kColumn ? u"Table" : u"Field"}});
         ioWriter.WriteEndTag("PrimaryKey");
     }
 }

@@ -287,6 +287,12 @@ void LoadState::ApplyPointers() {
 
 // Fields
 
+/// A constraint's Level attribute; a constraint without one, as dumps had before it, is a field's.
+EConstraintLevel ReadLevel(const XmlAttributes& inAttributes) {
+    return inAttributes.Find("Level") == std::u16string_view(u"Table") ? EConstraintLevel::kTable
+                                                                       : EConstraintLevel::kColumn;
+}
+
 /// Collects a FieldDesc element's settings and makes the field at its end.
 class FieldHandler final : public XmlHandler {
 public:
@@ -308,9 +314,7 @@ public:
             }
             mKeyConstraints.push_back({String(inAttributes.Required("Name")),
                                        kind == u"Unique" ? EConstraintKind::kUnique : EConstraintKind::kIndex,
-                                       inAttributes.Find("Level") == std::u16string_view(u"Table")
-                                           ? EConstraintLevel::kTable
-                                           : EConstraintLevel::kColumn});
+                                       ReadLevel(inAttributes)});
         }
     }
 
@@ -609,9 +613,7 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
     } else if (inName == u"CheckConstraint") {
         const String name(inAttributes.Required("Name"));
         const String text(inAttributes.Required("Text"));
-        const auto level = inAttributes.Find("Level") == std::u16string_view(u"Table")
-                               ? EConstraintLevel::kTable
-                               : EConstraintLevel::kColumn;
+        const EConstraintLevel level = ReadLevel(inAttributes);
         if (mTable->get_Constrainable().get_Constraint(name)) {
             return;
         }
@@ -650,7 +652,7 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         }
         const bool wasNullable = field.get_Nullable();
         if (const auto key = CreateFieldConstraint(field, name, EConstraintKind::kPrimaryKey,
-                                                   EConstraintLevel::kColumn, false)) {
+                                                   ReadLevel(inAttributes), false)) {
             AddConstraint(key);
             if (unique) {
                 mUndo->replacedUniques.emplace_back(mTable, unique);
