@@ -10,11 +10,15 @@
 #include <thread>
 
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Link/ORK_LinkProperties.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Properties/PropertyContainer.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/TestClientHandler.h"
@@ -374,8 +378,16 @@ protected:
 };
 
 TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
-    // A column's index constraint beside its unique one, each under its name.
-    Execute("CREATE INDEX ix ON k (label); CREATE UNIQUE INDEX ux ON k (label)");
+    // A column's index constraint beside its unique one, each under its name, and the stored properties of
+    // a constraint and of a store.
+    Execute(
+        "CREATE INDEX ix ON k (label); CREATE UNIQUE INDEX ux ON k (label); SET PROPERTY mark OF CONSTRAINT "
+        "k.ux TO 'kept'");
+    auto& store = *QueryAs<I_SchemaStorable>(mDatabase->FindKeyValue("kv"));
+    const smart_ptr<I_Property> mark = MakeStoredProperty("mark");
+    mark->put_String("kept too");
+    store.get_StoredProperties().Add(mark);
+    store.Store();
     const std::vector<Rows> answers = Answers(*mSql);
     ASSERT_EQ(answers[2], (Rows{{"two", "20"}, {"three", "NULL"}, {"four", "50"}}));
     Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
@@ -406,6 +418,11 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     I_FieldEx& key = *QueryAs<I_DatabaseEx>(copy)->FindTable("k")->get_FieldPtr(String("id"));
     EXPECT_EQ(FindFieldConstraint(key, EConstraintKind::kUnique), nullptr);
     EXPECT_TRUE(key.get_Unique());
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("GET PROPERTY mark OF CONSTRAINT k.ux")), (Rows{{"kept"}}));
+    const I_PropertyContainer& copiedMarks =
+        QueryAs<I_SchemaStorable>(QueryAs<I_DatabaseEx>(copy)->FindKeyValue("kv"))->get_StoredProperties();
+    ASSERT_NE(copiedMarks.get_Property("mark"), nullptr);
+    EXPECT_EQ(copiedMarks.get_Property("mark")->get_String(), "kept too");
     const std::pair<const char*, std::vector<std::string>> lists[] = {
         {"SHOW CONSTRAINTS FROM k", {"fld_name", "fld_kind", "fld_table_level", "fld_index_name"}},
         {"SHOW INDEXES FROM k", {"fld_name", "fld_unique", "fld_constraint_name"}}};

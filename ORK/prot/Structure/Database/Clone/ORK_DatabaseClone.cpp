@@ -290,10 +290,26 @@ void CloneCompoundIndexes(const I_TableEx& inSource, I_TableEx& ioTarget) {
     }
 }
 
+/// The stored properties of each constraint go to the target's constraint of its name.
+void CloneConstraintProperties(I_TableEx& ioSource, I_TableEx& ioTarget) {
+    I_Constrainable& source = ioSource.get_Constrainable();
+    for (std::uint16_t position = 1; position <= source.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = source.get_Constraint(position);
+        if (constraint->get_IsTemporary()) {
+            continue;
+        }
+        if (const smart_ptr<I_Constraint> copy =
+                ioTarget.get_Constrainable().get_Constraint(constraint->get_Name())) {
+            CloneStoredProperties(*constraint, *copy);
+        }
+    }
+}
+
 void CloneTableStores(const I_TableEx& inSource, I_TableEx& ioTarget) {
     for (const smart_ptr<I_KeyValueEx>& store : inSource.get_KeyValues()) {
         if (!store->get_IsTemporary()) {
-            ioTarget.CreateKeyValue(store->get_Name(), {.mIsCompressed = store->get_Compressed()});
+            CloneStoredProperties(*store, *ioTarget.CreateKeyValue(
+                                              store->get_Name(), {.mIsCompressed = store->get_Compressed()}));
         }
     }
 }
@@ -304,11 +320,10 @@ void CloneDatabaseStores(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
             continue;
         }
         const KeyValueOptions options{.mIsCompressed = store->get_Compressed()};
-        if (store->get_Kind() == EKeyValueKind::kWithKey) {
-            ioTarget.CreateKeyValueWithKeyStructure(store->get_Name(), store->get_KeyStructure(), options);
-        } else {
-            ioTarget.CreateKeyValue(store->get_Name(), options);
-        }
+        CloneStoredProperties(*store, store->get_Kind() == EKeyValueKind::kWithKey
+                                          ? *ioTarget.CreateKeyValueWithKeyStructure(
+                                                store->get_Name(), store->get_KeyStructure(), options)
+                                          : *ioTarget.CreateKeyValue(store->get_Name(), options));
     }
 }
 
@@ -385,6 +400,7 @@ private:
             CloneStoredProperties(*table, TargetOf(*table));
             CloneConstraints(*table, TargetOf(*table));
             CloneCompoundIndexes(*table, TargetOf(*table));
+            CloneConstraintProperties(*table, TargetOf(*table));
             CloneTableStores(*table, TargetOf(*table));
         }
     }
@@ -536,7 +552,9 @@ private:
         for (std::uint32_t position = 1; position <= ioLink.get_KeyValueCount(); ++position) {
             const auto store = QueryAs<I_KeyValueEx>(ioLink.get_KeyValue(position));
             if (store && !store->get_IsTemporary()) {
-                copy->CreateKeyValue(store->get_Name(), {.mIsCompressed = store->get_Compressed()});
+                CloneStoredProperties(
+                    *store,
+                    *copy->CreateKeyValue(store->get_Name(), {.mIsCompressed = store->get_Compressed()}));
             }
         }
         if (mWithData || ioLink.get_IsSystem()) {
