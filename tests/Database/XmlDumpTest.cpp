@@ -958,6 +958,27 @@ TEST_F(XmlDumpTest, EveryUniqueAndIndexConstraintOfAFieldComesBackUnderItsName) 
     add("unique", "uq", EConstraintKind::kUnique, EConstraintLevel::kColumn);
     add("id", "uid", EConstraintKind::kUnique, EConstraintLevel::kColumn);
     add("key", "pk", EConstraintKind::kPrimaryKey, EConstraintLevel::kTable);
+    table.get_Constrainable().AddConstraint(
+        *CreateConstraint(table, "positive", EConstraintKind::kCheck, EConstraintLevel::kTable, false,
+                          *MakeProperties({MakeRef<Prop_MethodSql>(String("plain > 0"))})));
+    // Each keeps its stored properties.
+    constexpr const char* kMarked[] = {"ix", "ux", "pk", "positive"};
+    const auto markOf = [](I_TableEx& inTable, const char* inConstraint) {
+        const smart_ptr<I_Constraint> constraint =
+            inTable.get_Constrainable().get_Constraint(String(inConstraint));
+        auto* storable = constraint ? QueryAs<I_SchemaStorable>(constraint.get()) : nullptr;
+        const smart_ptr<I_Property> mark =
+            storable ? storable->get_StoredProperties().get_Property("mark") : nullptr;
+        return mark ? mark->get_String().toUtf8() : std::string("none");
+    };
+    for (const char* name : kMarked) {
+        auto& storable =
+            *QueryAs<I_SchemaStorable>(table.get_Constrainable().get_Constraint(String(name)).get());
+        const smart_ptr<I_Property> mark = MakeStoredProperty("mark");
+        mark->put_String(String("of ") + name);
+        storable.get_StoredProperties().Add(mark);
+        storable.Store();
+    }
     AddRow(table, {"1", "2", "3", "0", "4"});
     Dump(*mDatabase, "keys.xml", "UTF-8");
     const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("keys.xml", "UTF-8", "copy");
@@ -969,6 +990,9 @@ TEST_F(XmlDumpTest, EveryUniqueAndIndexConstraintOfAFieldComesBackUnderItsName) 
     EXPECT_NE(loaded->FindIndex("ux"), nullptr);
     ASSERT_NE(copy.get_PrimaryKey(), nullptr);
     EXPECT_EQ(copy.get_PrimaryKey()->get_Level(), EConstraintLevel::kTable);
+    for (const char* name : kMarked) {
+        EXPECT_EQ(markOf(copy, name), std::string("of ") + name);
+    }
     EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, AddRow(copy, {"1"}));
     loaded->Close();
 

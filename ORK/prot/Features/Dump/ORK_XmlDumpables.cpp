@@ -674,12 +674,16 @@ void Dumpable_XML_Table::DumpField(Dumper_XML& ioWriter, I_FieldEx& inField) con
         // Indexed and Unique tell of one constraint, under no name: a field may have an index constraint
         // beside its unique one, each named as it was made.
         for (const FieldKeyConstraint& constraint : GetFieldKeyConstraints(inField)) {
-            ioWriter.WriteStartTag(
+            ioWriter.WriteElement(
                 "KeyConstraint",
                 {{"Name", constraint.name},
                  {"Kind", constraint.kind == EConstraintKind::kUnique ? u"Unique" : u"Index"},
-                 {"Level", constraint.level != EConstraintLevel::kColumn ? u"Table" : u"Field"}});
-            ioWriter.WriteEndTag("KeyConstraint");
+                 {"Level", constraint.level != EConstraintLevel::kColumn ? u"Table" : u"Field"}},
+                [&] {
+                    WriteCustomProperties(
+                        ioWriter,
+                        *inField.get_TablePtr()->get_Constrainable().get_Constraint(constraint.name));
+                });
         }
         // An identity field's values are unique without an index, so only its constraint tells of its
         // UNIQUE, which a foreign key to it needs.
@@ -765,10 +769,10 @@ void Dumpable_XML_Table::DumpConstraints(Dumper_XML& ioWriter) const {
         }
         const std::u16string_view level =
             constraint->get_Level() != EConstraintLevel::kColumn ? u"Table" : u"Field";
-        ioWriter.WriteStartTag(
+        ioWriter.WriteElement(
             "CheckConstraint",
-            {{"Name", constraint->get_Name()}, {"Level", level}, {"Text", constraint->get_ExpressionText()}});
-        ioWriter.WriteEndTag("CheckConstraint");
+            {{"Name", constraint->get_Name()}, {"Level", level}, {"Text", constraint->get_ExpressionText()}},
+            [&] { WriteCustomProperties(ioWriter, *constraint); });
     }
     const auto fieldList = [](const auto& inKey) {
         String names;
@@ -785,11 +789,12 @@ void Dumpable_XML_Table::DumpConstraints(Dumper_XML& ioWriter) const {
         ioWriter.WriteEndTag("CompoundIndex");
     }
     if (const I_Constraint* key = mTable.get_PrimaryKey(); key && !key->get_IsTemporary()) {
-        ioWriter.WriteStartTag(
-            "PrimaryKey", {{"Name", key->get_Name()},
-                           {"Fields", fieldList(*key)},
-                           {"Level", key->get_Level() != EConstraintLevel::kColumn ? u"Table" : u"Field"}});
-        ioWriter.WriteEndTag("PrimaryKey");
+        ioWriter.WriteElement(
+            "PrimaryKey",
+            {{"Name", key->get_Name()},
+             {"Fields", fieldList(*key)},
+             {"Level", key->get_Level() != EConstraintLevel::kColumn ? u"Table" : u"Field"}},
+            [&] { WriteCustomProperties(ioWriter, *constraints.get_Constraint(key->get_Name())); });
     }
 }
 

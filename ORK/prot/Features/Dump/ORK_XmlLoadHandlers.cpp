@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "ORK/prot/Features/Dump/ORK_XmlLoader.h"
@@ -102,6 +104,60 @@ void AddCustomProperty(I_Unknown& ioObject, const XmlAttributes& inAttributes) {
         storable->Store();
     }
 }
+
+/// Custom properties read before the object that they belong to is made: name and text.
+using PendingProperties = std::vector<std::pair<String, String>>;
+
+void KeepCustomProperty(PendingProperties& ioPending, const XmlAttributes& inAttributes) {
+    if (const auto first = inAttributes.First()) {
+        ioPending.emplace_back(DecodeXmlName(first->first), String(first->second));
+    }
+}
+
+/// Gives the object, which is in the schema already, the properties kept for it, and stores them.
+void ApplyCustomProperties(I_Unknown& ioObject, const PendingProperties& inPending) {
+    auto* storable = QueryAs<I_SchemaStorable>(&ioObject);
+    if (!storable || inPending.empty()) {
+        return;
+    }
+    for (const auto& [name, text] : inPending) {
+        const smart_ptr<I_Property> property = MakeStoredProperty(name);
+        property->put_String(text);
+        storable->get_StoredProperties().Add(property);
+    }
+    storable->Store();
+}
+
+/// The custom properties inside the element of an object that the handler of its owner has made.
+class CustomPropertiesHandler final : public XmlHandler {
+public:
+    explicit CustomPropertiesHandler(smart_ptr<I_Unknown> inObject) : mObject(std::move(inObject)) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        if (inName == u"CustomProperty") {
+            AddCustomProperty(*mObject, inAttributes);
+        }
+    }
+
+private:
+    smart_ptr<I_Unknown> mObject;
+};
+
+/// The custom properties inside the element of an object that is made later.
+class PendingPropertiesHandler final : public XmlHandler {
+public:
+    /// ioPending outlives the handler.
+    explicit PendingPropertiesHandler(PendingProperties& ioPending) : mPending(ioPending) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        if (inName == u"CustomProperty") {
+            KeepCustomProperty(mPending, inAttributes);
+        }
+    }
+
+private:
+    PendingProperties& mPending;
+};
 
 /// Applies a locale setting read from a LocaleInfo element; false for another element.
 bool ApplyLocaleSetting(I_Localizable* ioObject, std::u16string_view inName, const String& inText) {
@@ -253,6 +309,8 @@ struct LoadState {
     RecIDMaps maps;
     std::vector<PendingTarget> targets;
     std::vector<PendingPointer> pointers;
+    /// The fields whose descriptions named a unique constraint of theirs, which a primary key stands beside.
+    std::set<const I_FieldEx*> namedUniques;
 };
 
 void LoadState::ApplyPointers() {
@@ -299,11 +357,10 @@ public:
     FieldHandler(I_TableEx& ioTable, String inName, LoadState& ioState)
         : mTable(&ioTable), mName(std::move(inName)), mState(ioState) {}
 
-    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+    void OnStart(XmlLoader& ioLoader, std::u16string_view inName,
+                 const XmlAttributes& inAttributes) override {
         if (inName == u"CustomProperty") {
-            if (const auto first = inAttributes.First()) {
-                mProperties.emplace_back(DecodeXmlName(first->first), String(first->second));
-            }
+            KeepCustomProperty(mProperties, inAttributes);
         } else if (inName == u"DefaultValue") {
             mIsTextDefault = inAttributes.Find("Text") == std::u16string_view(u"1");
         } else if (inName == u"KeyConstraint") {
@@ -315,6 +372,7 @@ public:
             mKeyConstraints.push_back({String(inAttributes.Required("Name")),
                                        kind == u"Unique" ? EConstraintKind::kUnique : EConstraintKind::kIndex,
                                        ReadLevel(inAttributes)});
+            ioLoader.Push(MakeRef<PendingPropertiesHandler>(mKeyProperties.emplace_back()));
         }
     }
 
@@ -338,9 +396,11 @@ private:
     String mName;
     LoadState& mState;
     Values mValues;
-    std::vector<std::pair<String, String>> mProperties;
+    PendingProperties mProperties;
     /// Empty in a dump that names no constraints of the field's index: its flags make one then.
     std::vector<FieldKeyConstraint> mKeyConstraints;
+    /// Those of each of mKeyConstraints. A list stays in place while its handler reads into it.
+    std::deque<PendingProperties> mKeyProperties;
     bool mIsTextDefault = false;
 };
 
@@ -421,6 +481,11 @@ void FieldHandler::OnFinish(XmlLoader&) {
         AddFieldConstraint(*field, EConstraintKind::kUnique);
     }
     AddFieldKeyConstraints(*field, mKeyConstraints);
+    if (std::ranges::any_of(mKeyConstraints, [](const FieldKeyConstraint& inConstraint) {
+            return inConstraint.kind == EConstraintKind::kUnique;
+        })) {
+        mState.namedUniques.insert(field.get());
+    }
     if (mState.undo) {
         mState.undo->fields.emplace_back(mTable, field);
     }
@@ -448,17 +513,12 @@ void FieldHandler::OnFinish(XmlLoader&) {
     for (const auto& [name, text] : mValues) {
         ApplyLocaleSetting(locale, name, text);
     }
-    auto* storable = QueryAs<I_SchemaStorable>(field.get());
-    if (!storable || mProperties.empty()) {
-        return;
+    ApplyCustomProperties(*field, mProperties);
+    for (std::size_t at = 0; at < mKeyConstraints.size(); ++at) {
+        if (const auto constraint = mTable->get_Constrainable().get_Constraint(mKeyConstraints[at].name)) {
+            ApplyCustomProperties(*constraint, mKeyProperties[at]);
+        }
     }
-    for (const auto& [name, text] : mProperties) {
-        const smart_ptr<I_Property> property = MakeStoredProperty(name);
-        property->put_String(text);
-        storable->get_StoredProperties().Add(property);
-    }
-    // The field is in the schema already: its properties reach the file only when it is stored again.
-    storable->Store();
 }
 
 std::vector<I_FieldEx*> ParseFieldList(I_TableEx& inTable, std::u16string_view inList) {
@@ -480,21 +540,6 @@ std::vector<I_FieldEx*> ParseFieldList(I_TableEx& inTable, std::u16string_view i
 }
 
 // Key-value stores
-
-/// The custom properties of a store that the owner's handler made at its KeyValue element.
-class StoreHandler final : public XmlHandler {
-public:
-    explicit StoreHandler(smart_ptr<I_KeyValueEx> inStore) : mStore(std::move(inStore)) {}
-
-    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
-        if (inName == u"CustomProperty") {
-            AddCustomProperty(*mStore, inAttributes);
-        }
-    }
-
-private:
-    smart_ptr<I_KeyValueEx> mStore;
-};
 
 /// One pair of a store. The key of a table's store begins with the RecID of its record, which follows the
 /// record to its new number; a pair whose record is not there is passed over with a warning.
@@ -615,12 +660,17 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         const String text(inAttributes.Required("Text"));
         const EConstraintLevel level = ReadLevel(inAttributes);
         if (mTable->get_Constrainable().get_Constraint(name)) {
+            ioLoader.Ignore();
             return;
         }
-        if (const auto constraint = CreateConstraint(*mTable, name, EConstraintKind::kCheck, level, false,
-                                                     *MakeProperties({MakeRef<Prop_MethodSql>(text)}))) {
-            AddConstraint(constraint);
+        const auto constraint = CreateConstraint(*mTable, name, EConstraintKind::kCheck, level, false,
+                                                 *MakeProperties({MakeRef<Prop_MethodSql>(text)}));
+        if (!constraint) {
+            ioLoader.Ignore();
+            return;
         }
+        AddConstraint(constraint);
+        ioLoader.Push(MakeRef<CustomPropertiesHandler>(constraint));
     } else if (inName == u"CompoundIndex") {
         const String name(inAttributes.Required("Name"));
         const bool isUnique = inAttributes.Required("Unique") == std::u16string_view(u"True");
@@ -638,14 +688,18 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         const String name(inAttributes.Required("Name"));
         const std::vector<I_FieldEx*> fields = ParseFieldList(*mTable, inAttributes.Required("Fields"));
         if (mTable->get_PrimaryKey() || fields.size() != 1) {
+            ioLoader.Ignore();
             return;
         }
-        // The key takes the place of the plain unique flag that its field was made with. A field that was
-        // there before the load keeps its flag until the load has succeeded, and is nullable again if the
-        // load fails, so that a failure leaves it as it was.
+        // The key takes the place of the plain unique flag that its field was made with, but for a unique
+        // constraint that the field's description named. A field that was there before the load keeps its
+        // flag until the load has succeeded, and is nullable again if the load fails, so that a failure
+        // leaves it as it was.
         I_FieldEx& field = *fields.front();
         const bool wasThere = mUndo && !mUndo->MadeField(field);
-        I_Constraint* unique = FindFieldConstraint(field, EConstraintKind::kUnique);
+        I_Constraint* unique = mState.namedUniques.contains(&field)
+                                   ? nullptr
+                                   : FindFieldConstraint(field, EConstraintKind::kUnique);
         if (unique && !wasThere) {
             mTable->get_Constrainable().DropConstraint(*unique);
             unique = nullptr;
@@ -660,6 +714,9 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
             if (wasThere && wasNullable && !field.get_Nullable()) {
                 mUndo->keyedNullables.emplace_back(&field);
             }
+            ioLoader.Push(MakeRef<CustomPropertiesHandler>(key));
+        } else {
+            ioLoader.Ignore();
         }
     } else if (inName == u"CustomProperty") {
         if (mIsNew) {
@@ -677,7 +734,7 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         if (mUndo) {
             mUndo->stores.emplace_back(mTable, store);
         }
-        ioLoader.Push(MakeRef<StoreHandler>(store));
+        ioLoader.Push(MakeRef<CustomPropertiesHandler>(store));
     }
 }
 
@@ -1374,7 +1431,7 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         const smart_ptr<I_KeyValue> store =
             structure.isEmpty() ? mDatabase.CreateKeyValue(name, options)
                                 : mDatabase.CreateKeyValueWithKeyText(name, structure, options);
-        ioLoader.Push(MakeRef<StoreHandler>(QueryAs<I_KeyValueEx>(store)));
+        ioLoader.Push(MakeRef<CustomPropertiesHandler>(store));
     } else if (inName == u"kv") {
         EnsureCreated();
         const String name(inAttributes.Required("n"));
