@@ -14,8 +14,12 @@
 #include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/ExpectError.h"
@@ -423,10 +427,30 @@ TEST_F(SqlDumpTest, AnIndexConstraintBesideAUniqueOneComesBackUnderItsName) {
     Execute(
         "CREATE TABLE t (x LONG, y LONG UNIQUE, z LONG); CREATE INDEX ix ON t (x); CREATE UNIQUE INDEX ux ON "
         "t "
-        "(x); ALTER TABLE t ADD CONSTRAINT uz UNIQUE (z)");
+        "(x); ALTER TABLE t ADD CONSTRAINT uz UNIQUE (z); ALTER TABLE t ADD CONSTRAINT pos CHECK (z > 0)");
+    // With their stored properties; a store's, which no statement sets, are left out with a warning.
+    constexpr const char* kMarked[] = {"ix", "ux", "uz", "pos"};
+    for (const char* name : kMarked) {
+        Execute(String("SET PROPERTY mark OF CONSTRAINT t.") + name + " TO 'of " + name + "'");
+    }
+    Execute("CREATE KEYVALUE kv");
+    auto& store = *QueryAs<I_SchemaStorable>(mDatabase->FindKeyValue("kv"));
+    const smart_ptr<I_Property> mark = MakeStoredProperty("mark");
+    store.get_StoredProperties().Add(mark);
+    store.Store();
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
     mDatabase->Dump(*mFolder.LocationOf("keys.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
                     false, OS_Type::kUnix, "");
+    ASSERT_EQ(warnings->get_Count(), 1u);
+    EXPECT_NE(warnings->get_ItemAt(1).find(u"The stored properties of the key-value store kv are left out"),
+              String::kNotFound);
     const auto target = LoadDump(mFolder, "keys");
+    for (const char* name : kMarked) {
+        const String get = String("GET PROPERTY mark OF CONSTRAINT t.") + name;
+        EXPECT_EQ(FetchRows(*target->SqlSelect(get)), Query(get)) << name;
+    }
     const auto read = [](zsql::I_SqlDatabase& ioSql, const char* inList,
                          const std::vector<std::string>& inColumns) {
         Rows rows = FetchColumns(*ioSql.SqlSelect(inList), inColumns);

@@ -20,6 +20,7 @@
 #include "ORK/publ/Field/ORK_I_FldString.h"
 #include "ORK/publ/Field/ORK_I_FldVariant.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/KeyValue/ORK_KeyStructure.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
@@ -837,6 +838,12 @@ void Dumper_SQL::WriteKeyValues(std::span<const smart_ptr<I_KeyValueEx>> inStore
             Write(" )");
         }
         Write(";");
+        // No statement sets the properties of a store.
+        if (auto* storable = QueryAs<I_SchemaStorable>(store.get());
+            storable && storable->get_StoredProperties().get_Count() != 0) {
+            LogWarning("SQL dump", String("The stored properties of the key-value store ") +
+                                       store->get_Name() + " are left out: no statement sets them");
+        }
     }
     if (!isFirst) {
         WriteNewLine();
@@ -1297,7 +1304,47 @@ void Dumper_SQL::WriteTableConstraints(I_TableEx& ioTable) {
         Write(" );");
         WriteNewLine();
     }
+    WriteConstraintProperties(ioTable);
     Flush();
+}
+
+/// The name under which the script makes the constraint, empty for one whose name it does not keep: a field's
+/// unique constraint and its own index constraint take the name of its index, as CREATE INDEX gives it.
+String Dumper_SQL::ScriptNameOf(I_TableEx& inTable, const I_Constraint& inConstraint) {
+    if (inConstraint.get_Kind() == EConstraintKind::kCheck) {
+        return inConstraint.get_Name();
+    }
+    const bool isOnField = !inConstraint.get_IsCompound() && inConstraint.get_FieldCount() == 1;
+    I_FieldEx* field = isOnField ? inConstraint.get_Field(1) : nullptr;
+    const I_Constraint* key = inTable.get_PrimaryKey();
+    if (!field || (key && key->get_FieldCount() == 1 && key->get_Field(1) == field)) {
+        return {};
+    }
+    if (inConstraint.get_Kind() == EConstraintKind::kUnique && field->get_Unique()) {
+        return field->get_IndexName();
+    }
+    if (inConstraint.get_Kind() != EConstraintKind::kIndex || !field->get_Indexed() ||
+        (field->get_RequiredFlags() & kFieldIndexed) != 0) {
+        return {};
+    }
+    if (field->get_Unique()) {
+        return inConstraint.get_Name();
+    }
+    return FindSingleForeignKey(inTable, *field) ? String() : field->get_IndexName();
+}
+
+void Dumper_SQL::WriteConstraintProperties(I_TableEx& ioTable) {
+    I_Constrainable& constraints = ioTable.get_Constrainable();
+    const std::u16string tableName = QuotedName(ioTable.get_Name().view());
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(position);
+        if (!constraint || constraint->get_IsTemporary()) {
+            continue;
+        }
+        if (const String name = ScriptNameOf(ioTable, *constraint); !name.isEmpty()) {
+            WritePropertySet(*constraint, "CONSTRAINT", tableName + u"." + QuotedName(name.view()));
+        }
+    }
 }
 
 // Records

@@ -16,6 +16,7 @@
 #include "ZShared/Streams/TextSink.h"
 
 namespace ork {
+class I_Constraint;
 class I_DatabaseEx;
 class I_FieldEx;
 class I_KeyValueEx;
@@ -106,6 +107,9 @@ private:
     void WriteField(I_FieldEx& inField);
     void WriteFieldOptions(I_FieldEx& inField);
     void WriteTableConstraints(I_TableEx& ioTable);
+    static String ScriptNameOf(I_TableEx& inTable, const I_Constraint& inConstraint);
+    /// SET PROPERTY for the stored properties of the constraints that the script makes under a name it knows.
+    void WriteConstraintProperties(I_TableEx& ioTable);
     /// The statement that makes the field's index under its name, with its index constraint.
     void WriteFieldIndex(I_FieldEx& inField);
     /// The statement that makes a unique or index constraint of the field, and its index, under inName.
