@@ -11,7 +11,12 @@
 #include <map>
 #include <set>
 
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_FieldContent.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/DateTime/DateTime.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/EveryKindOfReal.h"
@@ -39,6 +44,7 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE ik (id LONG IDENTITY UNIQUE, label VARCHAR(20))",
     "CREATE TABLE fi (n LONG, kid LONG REFERENCES ik(id))",
     "CREATE TABLE journal (n LONG, what VARCHAR(10))",
+    "CREATE TABLE tagged (k LONG, u LONG)",
     "CREATE BINARY LINK kc ON TABLES (kinds, child) AS MANY TO MANY",
     "CREATE KEYVALUE notes FOR TABLE kinds",
     "CREATE VIEW even AS SELECT id, vc, f64 FROM kinds WHERE id % 2 = 0",
@@ -229,7 +235,7 @@ Rows ReadExactly(zsql::I_SqlDatabase& ioSql, const std::string& inQuery,
 
 const std::vector<std::string>& CopiesGenerator::TableNames() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> tables = {"kinds", "child", "ik", "fi", "journal"};
+        std::vector<std::string> tables = {"kinds", "child", "ik", "fi", "journal", "tagged"};
         if (LargeRowCount() > 0) {
             tables.emplace_back("bulk");
         }
@@ -329,6 +335,8 @@ void CopiesGenerator::Fill(zsql::I_SqlDatabase& ioSql) {
         property->BindString(0, WithoutControls(MakeText(60, false)));
         property->SqlExecute();
     }
+
+    FillTagged(ioSql);
 
     std::string columns;
     std::string markers;
@@ -555,6 +563,47 @@ void CopiesGenerator::Fill(zsql::I_SqlDatabase& ioSql) {
     }
 }
 
+void CopiesGenerator::FillTagged(zsql::I_SqlDatabase& ioSql) {
+    // A column's index constraint beside its unique one, each a constraint of the column or of the table.
+    if (Chance(60)) {
+        ioSql.SqlExecute(Chance(50) ? "CREATE INDEX tagged_ix ON tagged (u)"
+                                    : "ALTER TABLE tagged ADD CONSTRAINT tagged_ix INDEX (u)");
+    }
+    ioSql.SqlExecute(Chance(50) ? "CREATE UNIQUE INDEX tagged_ux ON tagged (u)"
+                                : "ALTER TABLE tagged ADD CONSTRAINT tagged_ux UNIQUE (u)");
+    ioSql.SqlExecute(Chance(50) ? "CREATE INDEX tagged_k ON tagged (k)"
+                                : "ALTER TABLE tagged ADD CONSTRAINT tagged_k INDEX (k)");
+    for (int row = static_cast<int>(mRandom() % 12); row > 0; --row) {
+        ioSql.SqlExecute(String(("INSERT INTO tagged VALUES (" + std::to_string(mRandom() % 5) + ", " +
+                                 (Chance(20) ? std::string("NULL") : std::to_string(row * 7)) + ")")
+                                    .c_str()));
+    }
+    // The stored properties of constraints, and of stores, which only the object model sets.
+    for (const char* constraint : {"kinds.pos", "tagged.tagged_ix", "tagged.tagged_ux", "tagged.tagged_k"}) {
+        if (Chance(70)) {
+            const auto property = ioSql.CreateSqlStatement(
+                String((std::string("SET PROPERTY mark OF CONSTRAINT ") + constraint + " TO ?").c_str()));
+            property->BindString(0, WithoutControls(MakeText(40, false)));
+            try {
+                property->SqlExecute();
+            } catch (const xException&) {
+                // tagged_ix is not there in every seed.
+            }
+        }
+    }
+    auto& database = *QueryAs<I_DatabaseEx>(&ioSql);
+    for (I_KeyValueEx* store : {database.FindKeyValue("kv"), StoreOf(database, "kinds", "notes")}) {
+        if (!store || !Chance(70)) {
+            continue;
+        }
+        auto& storable = *QueryAs<I_SchemaStorable>(store);
+        const smart_ptr<I_Property> property = MakeStoredProperty("mark");
+        property->put_String(String(WithoutControls(MakeText(40, false))));
+        storable.get_StoredProperties().Add(property);
+        storable.Store();
+    }
+}
+
 void CopiesGenerator::FillLarge(zsql::I_SqlDatabase& ioSql, const std::string& inRecID) {
     ioSql.SqlExecute("CREATE TABLE bulk (n LLONG, r DOUBLE, s VARCHAR(40), d DATE)");
     const auto insert = ioSql.CreateSqlStatement("INSERT INTO bulk VALUES (?, ?, ?, ?)");
@@ -659,7 +708,38 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
     read("GET PROPERTY tint OF FIELD kinds.vc");
     read("GET PROPERTY tag OF SEQUENCE seq");
     read("GET PROPERTY note OF DATABASE");
+    // The constraints that their statements named, with their names, and their properties.
+    readSorted("SHOW CONSTRAINTS FROM tagged", {});
+    read("SHOW INDEXES FROM tagged", {"fld_size"});
+    for (const char* constraint : {"kinds.pos", "tagged.tagged_ix", "tagged.tagged_ux", "tagged.tagged_k"}) {
+        read(std::string("GET PROPERTY mark OF CONSTRAINT ") + constraint);
+    }
+    // An index keeps no properties.
+    read("GET PROPERTY mark OF INDEX tagged_ux");
+    const auto& database = *QueryAs<I_DatabaseEx>(&ioSql);
+    for (I_KeyValueEx* store : {database.FindKeyValue("kv"), StoreOf(database, "kinds", "notes")}) {
+        Reading properties{std::string(kStoreProperties) + (store ? store->get_Name().toUtf8() : "none"), {}};
+        if (auto* storable = store ? QueryAs<I_SchemaStorable>(store) : nullptr) {
+            for (const smart_ptr<I_Property>& property : storable->get_StoredProperties()) {
+                properties.mRows.push_back({property->get_Name().toUtf8(), property->get_String().toUtf8()});
+            }
+        }
+        readings.push_back(properties);
+    }
     return readings;
+}
+
+I_KeyValueEx* StoreOf(const I_DatabaseEx& inDatabase, const char* inTable, const char* inStore) {
+    I_TableEx* table = inDatabase.FindTable(inTable);
+    if (!table) {
+        return nullptr;
+    }
+    for (const smart_ptr<I_KeyValueEx>& store : table->get_KeyValues()) {
+        if (store->get_Name() == inStore) {
+            return store.get();
+        }
+    }
+    return nullptr;
 }
 
 std::uint32_t LargeRowCount() {

@@ -12,8 +12,9 @@
 namespace ork::test {
 
 /// Fills an SQL database, from one seed, with a few tables that have a column of every type of the dialect,
-/// and keys, indexes, defaults, calculated columns, links, a view, triggers, stores, a sequence and stored
-/// properties; and reads a database back exactly, so that a copy can be held against its source.
+/// and keys, indexes (an index constraint beside a unique one on a column among them), defaults, calculated
+/// columns, links, a view, triggers, stores, a sequence and stored properties, of constraints and stores too;
+/// and reads a database back exactly, so that a copy can be held against its source.
 class CopiesGenerator {
 public:
     explicit CopiesGenerator(std::uint32_t inSeed) : mRandom(inSeed) {}
@@ -35,10 +36,18 @@ public:
                !inWhat.starts_with("SHOW LINKS");
     }
 
+    /// Whether the reading is of the stored properties of a store.
+    static bool IsOfStoreProperties(const std::string& inWhat) {
+        return inWhat.starts_with(kStoreProperties);
+    }
+    static constexpr const char* kStoreProperties = "stored properties of the store ";
+
     /// The tables that Fill makes, in an order in which each one's dump may load after those before it.
     static const std::vector<std::string>& TableNames();
 
 private:
+    /// The constraints of tagged, its records, and stored properties of constraints and stores.
+    void FillTagged(zsql::I_SqlDatabase& ioSql);
     /// A table of LargeRowCount records, and a text of megabytes in the record of kinds of that RecID.
     void FillLarge(zsql::I_SqlDatabase& ioSql, const std::string& inRecID);
     std::u16string MakeText(std::uint32_t inMaxLength, bool inIsLong);
@@ -54,6 +63,9 @@ private:
 /// apart, the columns named in inLeftOut left out; a statement that fails reads as one row of its error.
 Rows ReadExactly(zsql::I_SqlDatabase& ioSql, const std::string& inQuery,
                  const std::set<std::string>& inLeftOut = {});
+
+/// The store of that name of the table, or null.
+I_KeyValueEx* StoreOf(const I_DatabaseEx& inDatabase, const char* inTable, const char* inStore);
 
 /// The seeds to run: QUILLFERN_COPY_SEEDS=FIRST:COUNT, or else the few that a run of the tests takes.
 /// QUILLFERN_COPY_KEYS=1 also compares the indexes and constraints as SHOW lists them.

@@ -192,8 +192,12 @@ private:
 };
 
 const GeneratedCopies::Copy kCopies[] = {
-    {"sqldump", [](GeneratedCopies& ioCopies,
-                   const std::string& inTarget) { ioCopies.DumpAndLoad(inTarget, EDumpFormat::kSql, ""); }},
+    // No statement sets the properties of a store: a script leaves them out, and warns.
+    {"sqldump",
+     [](GeneratedCopies& ioCopies, const std::string& inTarget) {
+         ioCopies.DumpAndLoad(inTarget, EDumpFormat::kSql, "");
+     },
+     [](const std::string& inWhat) { return !CopiesGenerator::IsOfStoreProperties(inWhat); }},
     {"xmldump",
      [](GeneratedCopies& ioCopies, const std::string& inTarget) {
          ioCopies.DumpAndLoad(inTarget, EDumpFormat::kXml, "UTF-8");

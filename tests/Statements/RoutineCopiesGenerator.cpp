@@ -21,6 +21,8 @@ constexpr const char* kRoutineNames[] = {"\"semi;colon $$\"", "\"it's\"", "`say 
 
 constexpr const char* kTimes[] = {"BEFORE", "AFTER"};
 constexpr const char* kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+constexpr const char* kDatabaseEvents[] = {"AFTER STARTUP", "AFTER LOGON", "BEFORE SHUTDOWN",
+                                           "BEFORE LOGOFF"};
 
 bool Chance(std::mt19937_64& ioRandom, int inPercent) {
     return static_cast<int>(ioRandom() % 100) < inPercent;
@@ -220,6 +222,21 @@ void RoutineCopiesGenerator::MakeTriggers(std::mt19937_64& ioRandom) {
             disabled.push_back("\"av del\"");
         }
     }
+    // The database's own triggers, on its events.
+    for (const char* event : kDatabaseEvents) {
+        if (!Chance(ioRandom, 60)) {
+            continue;
+        }
+        const std::string name = std::string("\"on ") + event + "\"";
+        mSetup.push_back("CREATE TRIGGER " + name + " " + event + " ON DATABASE" + end() +
+                         "BEGIN SET @seen = 'it''s; $$'; END");
+        if (Chance(ioRandom, 30)) {
+            disabled.push_back(name);
+        }
+        if (Chance(ioRandom, 50)) {
+            mSetup.push_back("SET PROPERTY note OF TRIGGER " + name + " TO '" + event + "'");
+        }
+    }
     for (const std::string& name : disabled) {
         mSetup.push_back("ALTER TRIGGER " + name + " DISABLE");
     }
@@ -293,6 +310,15 @@ std::vector<CopiesGenerator::Reading> RoutineCopiesGenerator::List(zsql::I_SqlDa
     readSorted("SHOW PROCEDURES", {});
     readSorted("SHOW PROCEDURES ALL", {"fld_id", "fld_custom_property_count"});
     read("SHOW TRIGGERS", {"fld_id", "fld_custom_property_count"});
+    // A trigger of the database names the database, whose file a copy names otherwise.
+    for (Row& trigger : readings.back().mRows) {
+        if (trigger.size() > 7 && trigger[6] == "'Database'") {
+            trigger[7] = "the database";
+        }
+    }
+    for (const char* event : kDatabaseEvents) {
+        read(std::string("GET PROPERTY note OF TRIGGER \"on ") + event + "\"");
+    }
     read("SHOW TYPES", {"fld_id"});
     read("SHOW SEQUENCES", {"fld_id"});
     // A database's store names the database as its owner.
