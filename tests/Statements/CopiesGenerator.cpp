@@ -683,9 +683,9 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
     read("SHOW SEQUENCES", {"fld_id"});
     // The indexes and constraints as the engine lists them, which the copies do not all make again alike
     // yet: each copy lists an Index constraint beside a foreign key, whose index the source's key owns
-    // alone, and after the tables' XML dumps the indexes of the pointers count fewer distinct values than
-    // the source's. The columns' own flags of key and index, the tables' counts of keys and links, and the
-    // links are compared always.
+    // alone, an SQL dump makes no Index constraint of an object pointer's own, and after the tables' XML
+    // dumps the indexes of the pointers count fewer distinct values than the source's. The columns' own flags
+    // of key and index, the tables' counts of keys and links, and the links are compared always.
     const bool isWithKeys = std::getenv("QUILLFERN_COPY_KEYS") != nullptr;
     // A copy closes the gaps that deletions left among the RecIDs.
     read("SHOW TABLES", {"fld_id", "fld_physicalrecord_count"});
