@@ -1,7 +1,7 @@
 #include <malloc.h>
-#include <fstream>
 
 #include "tests/Support/ExpectError.h"
+#include "tests/Support/ProcessMemory.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -158,17 +158,6 @@ TEST_F(SqlTest, ACalculatedFieldThatWouldNestTooDeeplyIsRefusedWhenItIsMade) {
     EXPECT_EQ(Query("SELECT c1200 FROM m"), Rows{{"1205"}});
 }
 
-/// A figure of this process's memory from /proc/self/status, in bytes: VmRSS in use, VmHWM its peak.
-std::uint64_t MemoryFigure(std::string_view inName) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(inName) && line[inName.size()] == ':') {
-            return std::stoull(line.substr(inName.size() + 1)) * 1024;
-        }
-    }
-    return 0;
-}
-
 // A host that reads a long text through the cursor holds it twice at most beside what the engine holds: in
 // the result's column and in the value that it reads. The peak is set back to what is in use first, so that
 // what the process held before does not hide it.
@@ -180,7 +169,7 @@ TEST_F(SqlTest, ALongTextReadThroughTheCursorIsHeldTwiceAtMost) {
     constexpr std::uint64_t kTextBytes = kLetters * sizeof(char16_t);
     constexpr std::uint64_t kEngineBytes = 16 << 20;
     Query("SELECT REPEAT('x', 10)");
-    if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush) || MemoryFigure("VmHWM") == 0) {
+    if (!ResetMemoryPeak()) {
         GTEST_SKIP() << "the system does not let the peak of memory be set back";
     }
     const std::uint64_t before = MemoryFigure("VmRSS");

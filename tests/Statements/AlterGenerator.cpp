@@ -713,26 +713,29 @@ std::vector<Value> AlterGenerator::MakeRecord(const Table& inTable, std::int64_t
     return record;
 }
 
-std::vector<AlterGenerator::Statement> AlterGenerator::Setup() {
-    std::vector<Statement> statements;
-    mModel.tables.push_back(MakeTable("p", true, false, false));
-    mModel.tables.push_back(MakeTable("c", false, true, false));
-    mModel.tables.push_back(MakeTable("w", false, false, false));
-    mModel.tables.push_back(MakeTable(FreshName("r"), false, false, true));
-    const std::size_t scale = mScale == EScale::kSmall ? 1 : 40;
-    const std::size_t counts[] = {200 + mRandom() % 400, 300 + mRandom() % 1200, 200 + mRandom() % 1800,
-                                  50 + mRandom() % 200};
-    for (int table = 0; table < static_cast<int>(mModel.tables.size()); ++table) {
-        statements.push_back({"create", CreateSql(mModel.tables[table]), {}, mModel, -1});
-        std::size_t count = counts[table] * (table == 2 ? scale : 1);
-        while (count > 0) {
-            const std::size_t batch = std::min<std::size_t>(count, 400);
-            statements.push_back(Insert(table, batch));
-            mModel = statements.back().after;
-            count -= batch;
-        }
+std::optional<AlterGenerator::Statement> AlterGenerator::NextSetup() {
+    if (mSetupLeft.empty()) {
+        mModel.tables.push_back(MakeTable("p", true, false, false));
+        mModel.tables.push_back(MakeTable("c", false, true, false));
+        mModel.tables.push_back(MakeTable("w", false, false, false));
+        mModel.tables.push_back(MakeTable(FreshName("r"), false, false, true));
+        const std::size_t scale = mScale == EScale::kSmall ? 1 : 40;
+        mSetupLeft = {200 + mRandom() % 400, 300 + mRandom() % 1200, (200 + mRandom() % 1800) * scale,
+                      50 + mRandom() % 200};
+        mSetupTable = -1;
     }
-    return statements;
+    const int tableCount = static_cast<int>(mSetupLeft.size());
+    if (mSetupTable >= 0 && mSetupTable < tableCount && mSetupLeft[mSetupTable] > 0) {
+        const std::size_t batch = std::min<std::size_t>(mSetupLeft[mSetupTable], 400);
+        mSetupLeft[mSetupTable] -= batch;
+        return Insert(mSetupTable, batch);
+    }
+    if (mSetupTable >= tableCount - 1) {
+        mSetupTable = tableCount;
+        return std::nullopt;
+    }
+    ++mSetupTable;
+    return Statement{"create", CreateSql(mModel.tables[mSetupTable]), {}, mModel, -1};
 }
 
 AlterGenerator::Statement AlterGenerator::Insert(int inTable, std::size_t inCount) {

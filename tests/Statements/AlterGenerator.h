@@ -96,8 +96,10 @@ public:
 
     AlterGenerator(std::uint32_t inSeed, EScale inScale);
 
-    /// The statements that make the tables and fill them, in order.
-    std::vector<Statement> Setup();
+    /// The statements that make the tables and fill them, one at a time, and none once the tables are full.
+    /// Each is made against the model that the test handed back after the one before, as with Next, so that
+    /// a large table's model is not kept once for every statement that fills it.
+    std::optional<Statement> NextSetup();
     Statement Next();
 
     /// What the database must now hold. The test hands back what it took after a statement.
@@ -160,6 +162,9 @@ private:
     EScale mScale;
     Model mModel;
     int mNameCounter = 0;
+    /// The records that the setup has still to insert into each table, and the table it is at.
+    std::vector<std::size_t> mSetupLeft;
+    int mSetupTable = -1;
 };
 
 /// The seeds to run: QUILLFERN_ALTER_SEEDS=FIRST:COUNT, or else the few that a run of the tests takes.

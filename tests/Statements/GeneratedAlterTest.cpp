@@ -6,6 +6,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "tests/Statements/AlterGenerator.h"
 #include "tests/Support/GeneratedRun.h"
+#include "tests/Support/ProcessMemory.h"
 #include "tests/Support/SqlTest.h"
 
 // QUILLFERN_ALTER_SEEDS=FIRST:COUNT runs those seeds at both scales in place of the few that run by default;
@@ -197,9 +198,52 @@ protected:
     int mStep = 0;
 };
 
+/// A large run holds its tables' records in the model, and in the rows read to compare with it: some
+/// kilobytes a record beside what the process held before. A copy of the model kept for each statement that
+/// filled the tables took ten times as much, and more the larger they were.
+constexpr std::uint64_t kLargeRunBytes = std::uint64_t{32} << 20;
+constexpr std::uint64_t kLargeRunBytesPerRecord = std::uint64_t{16} << 10;
+
+/// The sanitizers keep freed memory for a while, and the peak shows it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kIsPeakTelling = false;
+#else
+constexpr bool kIsPeakTelling = true;
+#endif
+
+/// Holds the peak of the process's memory over a large run, beside what it held before, against the records
+/// of the model at the end; nothing where the system does not let the peak be set back.
+class StLargeRunPeak {
+public:
+    /// inGenerator outlives the scope.
+    StLargeRunPeak(const AlterGenerator& inGenerator, EScale inScale)
+        : mGenerator(inGenerator),
+          mIsMeasured(kIsPeakTelling && inScale == EScale::kLarge && ResetMemoryPeak()),
+          mBefore(mIsMeasured ? MemoryFigure("VmRSS") : 0) {}
+    ~StLargeRunPeak() {
+        if (!mIsMeasured) {
+            return;
+        }
+        std::uint64_t records = 0;
+        for (const AlterGenerator::Table& table : mGenerator.get_Model().tables) {
+            records += table.records.size();
+        }
+        const std::uint64_t peak = MemoryFigure("VmHWM") - mBefore;
+        std::cout << "peak of memory beside what was in use: " << (peak >> 20) << " MiB for " << records
+                  << " records\n";
+        EXPECT_LT(peak, kLargeRunBytes + records * kLargeRunBytesPerRecord);
+    }
+
+private:
+    const AlterGenerator& mGenerator;
+    bool mIsMeasured;
+    std::uint64_t mBefore;
+};
+
 TEST_P(GeneratedAlterTest, KeepsTheModelsRecords) {
-    for (const AlterGenerator::Statement& statement : mGenerator.Setup()) {
-        ASSERT_TRUE(Apply(statement));
+    const StLargeRunPeak peak(mGenerator, GetParam().scale);
+    while (const std::optional<AlterGenerator::Statement> statement = mGenerator.NextSetup()) {
+        ASSERT_TRUE(Apply(*statement));
     }
     for (const auto& table : mGenerator.get_Model().tables) {
         ASSERT_TRUE(Compare(table));
