@@ -178,6 +178,28 @@ protected:
                (at < inMust.size() ? Joined(inMust[at]) : "(none)");
     }
 
+    /// A cursor opened before an ALTER TABLE reads the rows that it selected, or is told that a column that
+    /// it reads was made anew or dropped; it reads nothing that the change freed.
+    bool CompareOpenedCursor(zsql::I_Cursor& ioCursor, const Rows& inSelected, const std::string& inTable) {
+        Rows rows;
+        try {
+            rows = FetchRows(ioCursor);
+        } catch (const xException& failure) {
+            const ErrorCodeInfo* info = FindErrorByCode(failure.get_ErrorCode());
+            if (info && std::string_view(info->name) == "ERR_FIELD_NOT_FOUND") {
+                return true;
+            }
+            return Mismatch("a cursor over " + inTable + " opened before the statement failed with " +
+                            (info ? info->name : "") + " (" + failure.what() + ")");
+        }
+        std::sort(rows.begin(), rows.end());
+        if (rows != inSelected) {
+            return Mismatch("a cursor over " + inTable + " opened before the statement reads otherwise, " +
+                            Differences(rows, inSelected));
+        }
+        return true;
+    }
+
     void Remember(const std::string& inSql) {
         if (mIsTraced) {
             std::cerr << inSql.substr(0, 2000) << "\n";
@@ -250,7 +272,21 @@ TEST_P(GeneratedAlterTest, KeepsTheModelsRecords) {
     }
     for (mStep = 1; mStep <= mGenerator.get_Steps(); ++mStep) {
         const AlterGenerator::Statement statement = mGenerator.Next();
+        // Every fourth change of a small table's structure has a cursor opened before it over that table.
+        smart_ptr<zsql::I_Cursor> opened;
+        Rows selected;
+        if (statement.kind == "alter" && GetParam().scale == EScale::kSmall && mStep % 4 == 0) {
+            const AlterGenerator::Table& table = mGenerator.get_Model().tables[statement.table];
+            opened = mSql->SqlSelect(
+                String(("SELECT " + AlterGenerator::ReadColumns(table) + " FROM " + table.name).c_str()));
+            selected = AlterGenerator::RowsOf(table);
+        }
         ASSERT_TRUE(Apply(statement));
+        if (opened) {
+            ASSERT_TRUE(
+                CompareOpenedCursor(*opened, selected, mGenerator.get_Model().tables[statement.table].name));
+            opened = nullptr;
+        }
         const bool isEveryTable = statement.table < 0 || mStep % 20 == 0;
         if (!isEveryTable && mStep % mGenerator.get_StepsBetweenReads() != 0) {
             continue;

@@ -66,6 +66,7 @@ std::uint64_t FldStorage::get_Size() const {
 }
 
 void FldStorage::Create() {
+    mThrownOutName.reset();
     const I_TableStorage* table = get_TableStorage();
     if (!table) {
         return;
@@ -120,6 +121,7 @@ void FldStorage::Flush() {
 }
 
 void FldStorage::ThrowOut() {
+    mThrownOutName = get_QualifiedName();
     if (auto* consumer = QueryAs<I_Consumer>(mField)) {
         consumer->ReleaseGoods();
     }
@@ -150,6 +152,9 @@ String FldStorage::get_QualifiedName() const {
 }
 
 void FldStorage::ThrowNotOpen() const {
+    if (mThrownOutName) {
+        throw xFieldError(ERR_FIELD_NOT_FOUND, *mThrownOutName);
+    }
     throw xOSFileError(ERR_OS_FILE_NOT_OPEN, get_QualifiedName());
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -67,7 +68,8 @@ public:
     void MakeNotUnique() final;
 
     void put_Method(smart_ptr<I_Method> inMethod);
-    /// Lets go of the field, the method and the files. Reading fails afterwards.
+    /// Lets go of the field, the method and the files. Reading fails afterwards, with ERR_FIELD_NOT_FOUND
+    /// once ThrowOut has removed the files and ERR_OS_FILE_NOT_OPEN otherwise.
     void Detach();
 
     /// Sets or clears flags that decide the kind of the index, and rebuilds the index to match.
@@ -204,6 +206,9 @@ private:
     void SettleDeferredAdds();
 
     I_FieldEx* mField;
+    /// Set by ThrowOut to the name of the table and the field: the field has left its table, by a drop or
+    /// by a conversion that replaced it, and whoever still holds it (a cursor opened before) reads nothing.
+    std::optional<String> mThrownOutName;
     FieldFlags mFlags;
     std::uint32_t mSlotSize = 0;
     smart_ptr<FileOfBits> mNullFile;
