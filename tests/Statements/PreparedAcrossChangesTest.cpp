@@ -307,12 +307,54 @@ TEST_F(PreparedAcrossChangesTest, EachRunSeesTheStructureAsItStands) {
     }
 }
 
-// A read-only database refuses most of these changes, but not those of its tables in memory.
-TEST_F(PreparedAcrossChangesTest, ARunInAReadOnlyDatabaseInMemorySeesTheChangesOfItsTables) {
-    Run(EKind::kMemoryReadOnly, kConvertedUnderATrigger, /*inCompare=*/true);
+// What a refused change leaves is read by no later run.
+TEST_F(PreparedAcrossChangesTest, NoRunInAReadOnlyDatabaseInMemoryReadsWhatARefusedChangeLeft) {
     for (const Case& item : kCases) {
         SCOPED_TRACE(item.name);
         Run(EKind::kMemoryReadOnly, item, /*inCompare=*/false);
+    }
+}
+
+// A read-only database, in memory as on disk, keeps what its schema holds: the tables it keeps, their
+// columns, and the triggers, routines and views. A table made in memory is not kept, and changes.
+const Case kReadOnlySchema = {
+    "the schema of a read-only database",
+    {"CREATE TABLE t (a INT, b INT)", "INSERT INTO t VALUES (1, 2)", "CREATE TABLE plain (a INT)",
+     "CREATE VIEW v0 AS SELECT a FROM t",
+     "CREATE TRIGGER g0 BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.b = NEW.a; END",
+     "CREATE FUNCTION f0() RETURNS INT BEGIN RETURN 1; END", "CREATE RAM TABLE r (a INT, b INT)",
+     "SET PROPERTY ReadOnly OF DATABASE TO 1"},
+    {{"ALTER TABLE t MODIFY b DOUBLE", "error ERR_DB_READ_ONLY"},
+     {"ALTER TABLE t CHANGE b c VARCHAR(5)", "error ERR_DB_READ_ONLY"},
+     {"ALTER TABLE t ADD c INT", "error ERR_DB_READ_ONLY"},
+     {"ALTER TABLE t DROP b", "error ERR_DB_READ_ONLY"},
+     {"ALTER TABLE t ALTER a SET DEFAULT 3", "error ERR_DB_READ_ONLY"},
+     {"ALTER TABLE t ALTER a RENAME AS z", "error ERR_DB_READ_ONLY"},
+     {"CREATE INDEX ti ON t (a)", "error ERR_DB_READ_ONLY"},
+     {"ALTER TABLE t RENAME AS t2", "error ERR_DB_READ_ONLY"},
+     {"CREATE TABLE u (a INT)", "error ERR_DB_READ_ONLY"},
+     {"DROP TABLE plain", "error ERR_DB_READ_ONLY"},
+     {"CREATE TRIGGER g BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.b = 1; END", "error ERR_DB_READ_ONLY"},
+     {"DROP TRIGGER g0", "error ERR_DB_READ_ONLY"},
+     {"CREATE VIEW v AS SELECT a FROM t", "error ERR_DB_READ_ONLY"},
+     {"DROP VIEW v0", "error ERR_DB_READ_ONLY"},
+     {"CREATE FUNCTION f() RETURNS INT BEGIN RETURN 2; END", "error ERR_DB_READ_ONLY"},
+     {"DROP FUNCTION f0", "error ERR_DB_READ_ONLY"},
+     {"SELECT a, b FROM t", "|1|2|\n"},
+     {"ALTER TABLE r MODIFY b DOUBLE", ""},
+     {"ALTER TABLE r ADD c INT", ""},
+     {"ALTER TABLE r ALTER a SET DEFAULT 3", ""},
+     {"CREATE INDEX ri ON r (a)", ""},
+     {"CREATE RAM TABLE r2 (a INT)", ""},
+     {"DROP TABLE r", ""},
+     {"SET PROPERTY ReadOnly OF DATABASE TO 0", ""},
+     {"ALTER TABLE t MODIFY b DOUBLE", ""},
+     {"DROP TABLE plain", ""}}};
+
+TEST_F(PreparedAcrossChangesTest, AReadOnlyDatabaseKeepsWhatItsSchemaHolds) {
+    for (const EKind kind : {EKind::kDisk, EKind::kMemory}) {
+        SCOPED_TRACE(kind == EKind::kDisk ? "on disk" : "in memory");
+        Run(kind, kReadOnlySchema, /*inCompare=*/true);
     }
 }
 

@@ -196,7 +196,9 @@ void Database_imp::DropTable(smart_ptr<I_Table> inTable) {
     }
     I_TableStorage* storage = table->get_Storage();
     const ETableKind kind = storage ? storage->get_TableKind() : ETableKind::kTemporary;
-    if (!IsTemporary(kind) && storage->get_StorageType() != EStorageType::kRAM) {
+    // A table in memory that the schema keeps, as the tables of a database in memory are, is refused as
+    // CREATE TABLE refuses it.
+    if (!IsTemporary(kind)) {
         CheckWritable();
     }
     CheckTableIsNotInUse(*table);

@@ -130,8 +130,9 @@ void Table::CheckFieldsCanChange() const {
     if (!mDatabase) {
         CheckStorageIsOpen();
     }
-    if (mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly() && !get_IsTemporary() &&
-        mStorage->get_StorageType() == EStorageType::kDisk) {
+    // The schema of a read-only database keeps its tables as they are, those of a database in memory as
+    // well: their columns are refused as their defaults, names, indexes and triggers are.
+    if (mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly() && !get_IsTemporary()) {
         throw xDBError(ERR_DB_READ_ONLY);
     }
 }
