@@ -103,13 +103,29 @@ bool IsCharacterBoundary(std::u16string_view inText, std::size_t inAt) {
     return !IsCombiningMark(character);
 }
 
-/// Whether no beginning of the text but its first inPrefix.size() units can equal the prefix: where every
-/// printable ASCII character weighs alone, and is never ignored, a beginning of printable ASCII equals a
-/// prefix of it only with as many characters, and a printable ASCII character after them adds weight.
-bool IsDecidedByItsLength(std::u16string_view inText, std::u16string_view inPrefix,
-                          const I_Collator& inCollator) {
-    return inCollator.get_AsciiRanks() && IsPrintableAscii(inPrefix) &&
-           IsPrintableAscii(inText.substr(0, inPrefix.size() + 1));
+/// Whether no beginning of the text but its first inPrefix.size() units can equal the prefix of printable
+/// ASCII, where each such character weighs alone at the first level and is never ignored. A beginning of them
+/// equals the prefix only with as many characters, a printable ASCII character after them adds weight, and a
+/// difference of weight among them outweighs whatever follows.
+bool IsDecidedByASCII(std::u16string_view inText, std::u16string_view inPrefix,
+                      const I_Collator& inCollator) {
+    const std::int8_t* ranks = inCollator.get_AsciiRanks();
+    if (!ranks || !IsPrintableAscii(inPrefix)) {
+        return false;
+    }
+    const auto isPrintable = [&](std::size_t inAt) { return IsPrintableAscii(inText.substr(inAt, 1)); };
+    for (std::size_t at = 0; at < inPrefix.size(); ++at) {
+        if (at == inText.size()) {
+            return true;
+        }
+        if (!isPrintable(at)) {
+            return false;
+        }
+        if (ranks[inText[at]] != ranks[inPrefix[at]]) {
+            return true;
+        }
+    }
+    return inText.size() == inPrefix.size() || isPrintable(inPrefix.size());
 }
 
 /// The size of the primary weights at the front of a sort key, which ends them with a level separator or
@@ -210,7 +226,7 @@ bool TextStartsWith(std::u16string_view inText, std::u16string_view inPrefix, co
         collator.Compare(inText.substr(0, inPrefix.size()), inPrefix) == 0) {
         return true;
     }
-    if (IsDecidedByItsLength(inText, inPrefix, collator)) {
+    if (IsDecidedByASCII(inText, inPrefix, collator)) {
         return false;
     }
     return HasEqualBeginning(inText, inPrefix, collator);

@@ -520,6 +520,9 @@ TEST(Like, FollowsTheCollator) {
     EXPECT_FALSE(TextStartsWith(u"\U0001F600", std::u16string(1, char16_t{0xD83D}), exact.get()));
     EXPECT_FALSE(TextStartsWith(u"ab", u"abc", exact.get()));
     EXPECT_FALSE(TextStartsWith(u"abd", u"abc", exact.get()));
+    EXPECT_FALSE(TextStartsWith(u"ac\u00E9", u"ab", exact.get()));
+    EXPECT_FALSE(TextStartsWith(u"ab\u00E9", u"abc", blind.get()));
+    EXPECT_TRUE(TextStartsWith(u"AB\u00E9", u"ab", blind.get()));
     // A shorter text that equals the part under the collator, as LEFT and RIGHT compare it.
     EXPECT_TRUE(TextStartsWith(u"\u00DF", u"ss", blind.get(), true));
     EXPECT_FALSE(TextStartsWith(u"\u00DFa", u"ss", blind.get(), true));
