@@ -251,6 +251,22 @@ TEST_P(PrefixSearchTest, FindsTheBeginningsThatTheCollationEquals) {
 INSTANTIATE_TEST_SUITE_P(Indexes, PrefixSearchTest,
                          ::testing::Values(FieldFlags{0}, kFieldIndexByWords, kFieldIndexHashed));
 
+/// A hash finds the texts of the same units, so where the collation takes others for equal too, the column is
+/// scanned for them.
+TEST_F(SearchTest, AHashedTextFindsWhatTheCollationEquals) {
+    AddField(kVarChar, kFieldIndexed | kFieldIndexHashed, {MakeRef<Prop_MaxLen>(10)});
+    FaceOf<I_Localizable>().put_CollationAttribute(EColAttribute::kStrength, EColAttributeValue::kPrimary);
+    AddValues({"ß", "ßa", "ssa", "s", "SSA"});
+    I_FieldEx& field = Field();
+    ExpectFound({2, 3, 5}, [&](auto how) { return field.FindValue(*Text("Ssa"), nullptr, how); });
+    ExpectFound({1, 4}, [&](auto how) { return field.FindNotValue(*Text("Ssa"), nullptr, how); });
+    for (const ESearch search : kSearches) {
+        std::uint32_t count = 0;
+        EXPECT_TRUE(field.ValueExists(*Text("SS"), nullptr, &count, search));
+        EXPECT_EQ(count, 1U);
+    }
+}
+
 /// A scan remembers its answers only for the first few thousand different texts, and then asks about each
 /// text: across that change, and for texts of every length, it finds what the index finds.
 TEST_F(SearchTest, APatternFindsTheSameOverManyDifferentTexts) {

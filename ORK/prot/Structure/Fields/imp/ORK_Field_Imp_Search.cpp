@@ -75,8 +75,17 @@ smart_ptr<Range> Field_Imp::ConvertRange(const Range& inRange) {
 
 /// inValue is the one value sought, or null for a search that needs the keys in order.
 bool Field_Imp::CanUseIndexFor(const I_Value* inValue, ESearch inSearch) {
-    if (inSearch != ESearch::kPreferIndexed || !get_Indexed() || (!inValue && get_IndexHashed())) {
+    if (inSearch != ESearch::kPreferIndexed || !get_Indexed()) {
         return false;
+    }
+    if (get_IndexHashed()) {
+        // A hash finds the texts of the same units alone. Where the collator ignores case or accents, other
+        // texts that it takes for equal are common, and the column is scanned for them; where it tells them
+        // apart, as for the patterns that an index tries, only rarer forms differ, and the hash serves.
+        const I_Collator* collator = mValue->get_Collator();
+        if (!inValue || (collator && !KeepsTextsApart(*collator))) {
+            return false;
+        }
     }
     return CanSearchUseIndex(*this, mStorage->get_Index(true), inValue, inSearch);
 }
