@@ -206,7 +206,7 @@ Collator_ICU::Collator_ICU(const char* inLocale)
       mHandle(mRoot ? nullptr : OpenCollator(inLocale)),
       mIsOpen(!mRoot),
       mHasPlainAscii(mRoot ? IsPlainAsciiUnder(mRoot->attributes) : DetectPlainAscii()),
-      mComparesBySortKeys(IsNumeric()) {
+      mComparesBySortKeys(ComparesBySortKeys()) {
     if (mRoot && !IsCollationLibraryAtHand()) {
         Open();
     }
@@ -216,10 +216,12 @@ Collator_ICU::Collator_ICU(Handle inHandle)
     : mHandle(std::move(inHandle)),
       mIsOpen(true),
       mHasPlainAscii(DetectPlainAscii()),
-      mComparesBySortKeys(IsNumeric()) {}
+      mComparesBySortKeys(ComparesBySortKeys()) {}
 
 Collator_ICU::Collator_ICU(const RootOrder& inRoot)
-    : mRoot(inRoot), mHasPlainAscii(IsPlainAsciiUnder(mRoot->attributes)), mComparesBySortKeys(IsNumeric()) {}
+    : mRoot(inRoot),
+      mHasPlainAscii(IsPlainAsciiUnder(mRoot->attributes)),
+      mComparesBySortKeys(ComparesBySortKeys()) {}
 
 void Collator_ICU::OpenAhead() const noexcept {
     try {
@@ -296,7 +298,7 @@ bool Collator_ICU::put_Attribute(EColAttribute inAttribute, EColAttributeValue i
         }
         mRoot->attributes[static_cast<std::size_t>(inAttribute)] = *value;
         mHasPlainAscii = IsPlainAsciiUnder(mRoot->attributes);
-        mComparesBySortKeys = IsNumeric();
+        mComparesBySortKeys = ComparesBySortKeys();
         return true;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -305,12 +307,18 @@ bool Collator_ICU::put_Attribute(EColAttribute inAttribute, EColAttributeValue i
     if (inAttribute == EColAttribute::kNumericCollation || inAttribute == EColAttribute::kAlternateHandling) {
         mHasPlainAscii = DetectPlainAscii();
     }
-    mComparesBySortKeys = IsNumeric();
+    mComparesBySortKeys = ComparesBySortKeys();
     return U_SUCCESS(status);
 }
 
-bool Collator_ICU::IsNumeric() const {
-    return get_Attribute(EColAttribute::kNumericCollation) == EColAttributeValue::kOn;
+bool Collator_ICU::ComparesBySortKeys() const {
+    // Beyond the first strength, where punctuation is shifted or accents weigh from the end, ICU's
+    // comparison weighs the marks after a completely ignorable character otherwise than its sort keys do,
+    // as in ".\u200B\u0308\u00E9" against "\u00E9" and ".\u00C9".
+    return get_Attribute(EColAttribute::kNumericCollation) == EColAttributeValue::kOn ||
+           (get_Attribute(EColAttribute::kStrength) != EColAttributeValue::kPrimary &&
+            (get_Attribute(EColAttribute::kAlternateHandling) == EColAttributeValue::kShifted ||
+             get_Attribute(EColAttribute::kFrenchCollation) == EColAttributeValue::kOn));
 }
 
 bool Collator_ICU::get_MayDisagreeWithSortKeys() const {

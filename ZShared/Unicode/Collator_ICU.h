@@ -60,7 +60,8 @@ private:
     const UCollator* Open() const;
     std::u16string_view get_Rules() const;
     bool DetectPlainAscii() const;
-    bool IsNumeric() const;
+    /// Whether ICU's comparison may order texts otherwise than its sort keys under the attributes.
+    bool ComparesBySortKeys() const;
     bool get_MayDisagreeWithSortKeys() const override;
     /// Compares the texts' sort keys.
     int CompareSortKeys(std::u16string_view inLeft, std::u16string_view inRight) const;
@@ -72,9 +73,9 @@ private:
     mutable std::mutex mOpening;
     /// Whether each printable ASCII character has the weight of the root collation, whatever surrounds it.
     bool mHasPlainAscii;
-    /// Under numeric collation ICU's comparison orders some texts otherwise than its sort keys, which sorts
-    /// and indexes are built by, and is not even transitive there, as with digits of other scripts; the keys
-    /// then decide every comparison.
+    /// Under numeric collation, and with shifted punctuation or accents weighed from the end, ICU's
+    /// comparison orders some texts otherwise than its sort keys, which sorts and indexes are built by, and
+    /// is not even transitive there, as with digits of other scripts; the keys then decide every comparison.
     bool mComparesBySortKeys;
 };
 

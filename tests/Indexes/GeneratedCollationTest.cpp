@@ -57,6 +57,14 @@ public:
             EXPECT_TRUE(SetCollatorAttribute(mCollator, name, value, status)) << name << " " << value;
         }
         EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        // Where ICU's comparison is not transitive, the engine compares by sort keys, and so does the model.
+        const auto is = [&](UColAttribute inAttribute, UColAttributeValue inValue) {
+            return ucol_getAttribute(mCollator, inAttribute, &status) == inValue;
+        };
+        mComparesBySortKeys =
+            is(UCOL_NUMERIC_COLLATION, UCOL_ON) ||
+            (!is(UCOL_STRENGTH, UCOL_PRIMARY) &&
+             (is(UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED) || is(UCOL_FRENCH_COLLATION, UCOL_ON)));
     }
     ~IcuCollation() {
         if (mCaseBlind) {
@@ -71,12 +79,13 @@ public:
 
     /// NULL before every text. By ICU's comparison, or by its sort keys, which sorts use: where case is a
     /// level of its own and upper case comes first, ICU 72's sort keys order some long texts otherwise than
-    /// its comparison does.
+    /// its comparison does. Under numeric collation, and beyond the first strength with shifted punctuation
+    /// or accents weighed from the end, always by the sort keys.
     int Compare(const Value& inLeft, const Value& inRight, bool inBySortKeys = false) {
         if (!inLeft || !inRight) {
             return inLeft ? 1 : (inRight ? -1 : 0);
         }
-        if (inBySortKeys) {
+        if (inBySortKeys || mComparesBySortKeys) {
             const int order = SortKey(*inLeft).compare(SortKey(*inRight));
             return order < 0 ? -1 : (order > 0 ? 1 : 0);
         }
@@ -118,6 +127,7 @@ private:
     std::string mLocale;
     UCollator* mCollator = nullptr;
     UCollator* mCaseBlind = nullptr;
+    bool mComparesBySortKeys = false;
     std::map<std::u16string, std::string> mSortKeys;
 };
 

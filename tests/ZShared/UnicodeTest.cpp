@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,47 @@ TEST(Collator, CompareAgreesWithSortKeys) {
             ASSERT_EQ(collators[0]->Compare({&left, 1}, {&right, 1}),
                       CompareBySortKeys(*collators[0], {&left, 1}, {&right, 1}));
         }
+    }
+}
+
+// Where punctuation is shifted or accents weigh from the end, ICU's own comparison weighs the marks after a
+// completely ignorable character otherwise than its sort keys, and is not transitive on the first three
+// texts: an index searched by it let in a text equal to one that its unique key held.
+TEST(Collator, CompareAgreesWithSortKeysAfterIgnorableCharacters) {
+    struct Case {
+        const char* locale;
+        std::vector<std::pair<EColAttribute, EColAttributeValue>> attributes;
+        std::u16string_view left;
+        std::u16string_view right;
+    };
+    using enum EColAttribute;
+    using enum EColAttributeValue;
+    const Case kCases[] = {
+        {"de_DE",
+         {{kStrength, kSecondary}, {kAlternateHandling, kShifted}, {kFrenchCollation, kOn}},
+         u".\u00C9",
+         u".\u200B\u0308\u0323\u00E9"},
+        {"de_DE",
+         {{kStrength, kSecondary}, {kAlternateHandling, kShifted}, {kFrenchCollation, kOn}},
+         u"\u00E9",
+         u".\u200B\u0308\u0323\u00E9"},
+        {"de_DE",
+         {{kStrength, kSecondary}, {kAlternateHandling, kShifted}, {kFrenchCollation, kOn}},
+         u".\u00C9",
+         u"\u00E9"},
+        {"de_DE", {{kStrength, kSecondary}, {kAlternateHandling, kShifted}}, u".\u00AD\u0323", u"."},
+        {"en", {{kAlternateHandling, kShifted}}, u"-\u200B\u0323\u00AD-", u"-"},
+        {"fr_CA", {}, u"\u0308\u00AD\u0301", u"\u0308"},
+        {"de_DE", {{kFrenchCollation, kOn}}, u"\u0323\u200B\u0301", u"\u0323"},
+    };
+    for (const Case& test : kCases) {
+        const std::unique_ptr<I_Collator> collator = MakeCollator(test.locale);
+        for (const auto& [attribute, value] : test.attributes) {
+            ASSERT_TRUE(collator->put_Attribute(attribute, value));
+        }
+        EXPECT_EQ(collator->Compare(test.left, test.right),
+                  CompareBySortKeys(*collator, test.left, test.right))
+            << test.locale << ": " << String(test.left) << " | " << String(test.right);
     }
 }
 
