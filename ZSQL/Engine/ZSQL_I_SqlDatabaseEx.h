@@ -19,6 +19,10 @@ public:
     virtual I_DatabaseEx& get_DatabaseEx() = 0;
     virtual SqlPlanPool& get_PlanPool() = 0;
 
+    /// Closed after it was created or opened, such as by a drop: its SQL has no files to work on. A database
+    /// that never had files takes tables and properties before it is created.
+    virtual bool get_IsClosedAfterUse() const = 0;
+
     virtual void AddCursor(Cursor& inCursor) = 0;
     virtual void RemoveCursor(const Cursor& inCursor) = 0;
     virtual void DropSqlStatement(const SqlStatement& inStatement) = 0;

@@ -24,6 +24,7 @@ public:
 
     smart_ptr<I_Database> get_Database() override { return this; }
     I_DatabaseEx& get_DatabaseEx() override { return *this; }
+    bool get_IsClosedAfterUse() const override { return get_WasUsed() && !get_IsOpen(); }
 
     std::uint32_t SqlExecute(const String& inSqlText, const smart_ptr<BindValues>& inBinds) override;
     std::uint32_t SqlExecute(const String& inSqlText, const BindRows& inRows) override;

@@ -39,6 +39,11 @@ public:
     /// contents: it keeps no value object and compares none. The engine may then give it the caller's values
     /// in place of its copies, for as long as the run lasts.
     virtual bool get_ReadsBindsInPlace() const = 0;
+
+    /// Whether the statement works only on the databases that it names, or on the files of its own as they
+    /// lie, and so also runs on the object of a database that has been closed: CREATE, DROP and USE of a
+    /// database, BACKUP and RESTORE. Any other statement would read or change the closed database's data.
+    virtual bool get_RunsOnClosedDatabase() const { return false; }
 };
 
 /// Base of the statement classes, which override what they need:

@@ -1,6 +1,9 @@
 #include "ZShared/Files/DatabaseFileSwitch.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "ZShared/Errors/Exception.h"
@@ -32,6 +35,47 @@ using Paths = std::span<const std::string>;
 
 std::string FolderOf(const std::string& inMainPath) {
     return CreateDiskLocation(inMainPath)->get_Parent()->get_Path().toUtf8();
+}
+
+/// The name joined to the folder's path in UTF-8, in one block, as JoinPaths would join them.
+std::string JoinedPath(const std::string& inFolder, const String& inName) {
+    constexpr char kDelimiter = static_cast<char>(I_Disk_Location::sPathDelimiterU);
+    std::string path;
+    path.reserve(inFolder.size() + 1 + static_cast<std::size_t>(inName.length()));
+    path = inFolder;
+    if (!path.empty() && path.back() != kDelimiter) {
+        path += kDelimiter;
+    }
+    AppendUtf8(inName.view(), path);
+    return path;
+}
+
+/// The names in a folder; none when there is no such folder yet.
+std::vector<String> EntriesOf(const std::string& inFolder) {
+    I_FileSystem& disk = GetFileSystem();
+    std::vector<String> entries;
+    if (disk.GetEntryKind(inFolder) != EEntryKind::kFolder) {
+        return entries;
+    }
+    for (const std::string& entry : disk.ListFolder(inFolder)) {
+        entries.emplace_back(entry);
+    }
+    return entries;
+}
+
+/// Whether the file begins as a database's main file does: the data, BLOB and index volumes carry no
+/// database header.
+bool IsDbMainFile(const std::string& inPath) {
+    constexpr std::uint64_t kDatabaseHeaderOffset = 1024;
+    constexpr std::string_view kMagic = "QUIL";
+    I_FileSystem& disk = GetFileSystem();
+    if (disk.GetEntryKind(inPath) != EEntryKind::kFile) {
+        return false;
+    }
+    std::string magic(kMagic.size(), '\0');
+    magic.resize(
+        disk.Open(inPath, EOpenMode::kRead)->Read(magic.data(), kDatabaseHeaderOffset, magic.size()));
+    return magic == kMagic;
 }
 
 std::string Staged(const std::string& inPath) {
@@ -107,19 +151,12 @@ void CompleteSwitch(Paths inTargets, const FileMask& inMask) {
 
 std::array<std::string, std::size(kAllDbFiles)> MakeDbFilePaths(const String& inMainPath) {
     // The names joined to the folder's path, without a location for each: every open looks for these files.
-    // Each path is made in UTF-8 in one block, as JoinPaths would join them.
-    std::string folder = CreateDiskLocation(inMainPath)->get_Parent()->get_Path().toUtf8();
-    if (!folder.empty() && folder.back() != static_cast<char>(I_Disk_Location::sPathDelimiterU)) {
-        folder += static_cast<char>(I_Disk_Location::sPathDelimiterU);
-    }
+    const std::string folder = CreateDiskLocation(inMainPath)->get_Parent()->get_Path().toUtf8();
     const DbFileNames names = MakeDbFileNames(inMainPath);
     std::array<std::string, std::size(kAllDbFiles)> paths;
     std::size_t file = 0;
     for (const String* name : {&names.main, &names.data, &names.blob, &names.index, &names.journal}) {
-        std::string& path = paths[file++];
-        path.reserve(folder.size() + static_cast<std::size_t>(name->length()));
-        path = folder;
-        AppendUtf8(name->view(), path);
+        paths[file++] = JoinedPath(folder, *name);
     }
     return paths;
 }
@@ -159,9 +196,69 @@ std::vector<std::string> MakeSqliteFilePaths(const std::string& inMainPath) {
 }
 
 bool AnyDbFileExists(const String& inMainPath) {
-    return std::ranges::any_of(MakeDbFilePaths(inMainPath), [](const std::string& inPath) {
-        return GetFileSystem().GetEntryKind(inPath) != EEntryKind::kMissing;
+    I_FileSystem& disk = GetFileSystem();
+    const auto paths = MakeDbFilePaths(inMainPath);
+    if (std::ranges::any_of(paths, [&](const std::string& inPath) {
+            return disk.GetEntryKind(inPath) != EEntryKind::kMissing;
+        })) {
+        return true;
+    }
+    const DbFileNames names = MakeDbFileNames(inMainPath);
+    const std::array<const String*, std::size(kAllDbFiles)> own = {&names.main, &names.data, &names.blob,
+                                                                   &names.index, &names.journal};
+    return std::ranges::any_of(EntriesOf(FolderOf(paths[0])), [&](const String& inEntry) {
+        return std::ranges::any_of(
+            own, [&](const String* inName) { return inEntry.caseCompare(inName->view()) == 0; });
     });
+}
+
+bool AreDbFilesOfAnother(const String& inMainPath) {
+    I_FileSystem& disk = GetFileSystem();
+    const auto paths = MakeDbFilePaths(inMainPath);
+    if (disk.GetEntryKind(paths[0]) == EEntryKind::kMissing) {
+        return AnyDbFileExists(inMainPath);
+    }
+    const DbFileNames names = MakeDbFileNames(inMainPath);
+    // The files beside a main file of the database extension are named for it: "sales.dat" is that of
+    // "sales.zdb" rather than of "sales.bak".
+    if (MakeDbFileNames(ExtractFileName(names.main)).main == names.main) {
+        return false;
+    }
+    const auto sharesCompanions = [&](const String& inEntry) {
+        const DbFileNames other = MakeDbFileNames(inEntry);
+        return other.data == names.data || other.blob == names.blob || other.index == names.index;
+    };
+    const auto hasCompanion = [&] {
+        return std::ranges::any_of(std::span(paths).subspan(1, 3), [&](const std::string& inPath) {
+            return disk.GetEntryKind(inPath) != EEntryKind::kMissing;
+        });
+    };
+    const std::string folder = FolderOf(paths[0]);
+    for (const String& entry : EntriesOf(folder)) {
+        if (entry != names.main && sharesCompanions(entry) && hasCompanion() &&
+            IsDbMainFile(JoinedPath(folder, entry))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+String FindDbFileName(const I_Location& inFolder, const String& inFileName) {
+    const String main = MakeDbFileNames(inFileName).main;
+    const std::string folder = inFolder.get_Path().toUtf8();
+    if (GetFileSystem().GetEntryKind(JoinedPath(folder, main)) != EEntryKind::kMissing) {
+        return inFileName;
+    }
+    std::optional<String> found;
+    for (const String& entry : EntriesOf(folder)) {
+        if (entry.caseCompare(main.view()) == 0) {
+            if (found) {
+                return inFileName;
+            }
+            found = entry;
+        }
+    }
+    return found ? *found : inFileName;
 }
 
 void SwitchDbFiles(const String& inMainPath, const DbFileReplacements& inReplacements) {

@@ -10,6 +10,8 @@
 
 namespace ork {
 
+class I_Location;
+
 /// The files that make up one database on disk, those that a copy of it carries.
 enum class EDbFile { kMain, kData, kBlob, kIndex, kJournal };
 
@@ -19,10 +21,24 @@ inline constexpr EDbFile kAllDbFiles[] = {EDbFile::kMain, EDbFile::kData, EDbFil
 /// The paths of a database's files, from the path of its main file.
 std::array<std::string, std::size(kAllDbFiles)> MakeDbFilePaths(const String& inMainPath);
 
-/// Whether any file of the database at that main path exists. A path of another extension than the main
-/// file's names the same data, BLOB and index files as the database beside it: "sales.bak" those of
-/// "sales.zdb", so that a database made there would write over them.
+/// Whether any file of the database at that main path exists, also in another letter case: database names
+/// are told apart without regard to case, as the manager of open databases tells them, so that "Sales"
+/// names the database of "sales.zdb". A path of another extension than the main file's names the same
+/// data, BLOB and index files as the database beside it: "sales.bak" those of "sales.zdb", so that a
+/// database made there would write over them.
 bool AnyDbFileExists(const String& inMainPath);
+
+/// Whether the files beside the main file at that path may be another database's: where the main file is
+/// missing, any file of the database (AnyDbFileExists); where it exists, a data, BLOB or index file that it
+/// shares with the main file of another database beside it, such as "sales.dat" of both "sales.bak" and
+/// "sales.zdb". The files carry no mark of the database they belong to, so that they are taken for those of
+/// the main file of the database extension ("sales.zdb"), and for no other's where none has it.
+bool AreDbFilesOfAnother(const String& inMainPath);
+
+/// The name of the main file in the folder that a database's name means, the extension included when the
+/// name has one: the name itself when its main file exists, or when none does in any letter case; else
+/// the name of the one file that differs from it only in case.
+String FindDbFileName(const I_Location& inFolder, const String& inFileName);
 
 /// Copies a whole file into a new one of that name, which it syncs (the folder is not). The source may be
 /// open elsewhere: it is only read. A file already at the target is replaced.

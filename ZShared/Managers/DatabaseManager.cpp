@@ -39,17 +39,25 @@ I_ManagedDatabase* DatabaseManager::get_Database(std::uint32_t inPosition) const
 
 I_ManagedDatabase* DatabaseManager::get_Database(const String& inName) const {
     const std::lock_guard lock(mMutex);
-    I_ManagedDatabase* matchWithoutExtension = nullptr;
+    // From the closest match to the loosest: of two databases whose names differ only in case, each is
+    // found by its own name.
+    enum EMatch { kExact, kExactWithoutExtension, kInAnyCase, kInAnyCaseWithoutExtension, kNone };
+    I_ManagedDatabase* best = nullptr;
+    EMatch bestMatch = kNone;
     for (I_ManagedDatabase* database : mDatabases) {
         const String name = database->get_RegisteredName();
-        if (name.caseCompare(inName) == 0) {
-            return database;
-        }
-        if (!matchWithoutExtension && ExtractFileName(name).caseCompare(inName) == 0) {
-            matchWithoutExtension = database;
+        const String stem = ExtractFileName(name);
+        const EMatch match = name == inName                  ? kExact
+                             : stem == inName                ? kExactWithoutExtension
+                             : name.caseCompare(inName) == 0 ? kInAnyCase
+                             : stem.caseCompare(inName) == 0 ? kInAnyCaseWithoutExtension
+                                                             : kNone;
+        if (match < bestMatch) {
+            best = database;
+            bestMatch = match;
         }
     }
-    return matchWithoutExtension;
+    return best;
 }
 
 void DatabaseManager::RegisterDumbDatabase(smart_ptr<I_Unknown> inDatabase) {

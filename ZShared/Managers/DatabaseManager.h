@@ -32,8 +32,8 @@ public:
 
     std::uint32_t get_DatabaseCount() const;
 
-    /// Null when there is none. Positions count from 1; a name matches in any letter case,
-    /// with or without its extension.
+    /// Null when there is none. Positions count from 1; a name matches in any letter case, with or without
+    /// its extension, and a database whose name is the one given, in that case, comes first.
     I_ManagedDatabase* get_Database(std::uint32_t inPosition) const;
     I_ManagedDatabase* get_Database(const String& inName) const;
 

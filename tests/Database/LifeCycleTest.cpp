@@ -188,6 +188,14 @@ TEST_F(LifeCycleTest, CreateRefusesAnotherExtensionOfAnExistingDatabase) {
     EXPECT_ERROR(ERR_DB_LOCATION, MakeDatabase("test.bak")->Create());
     EXPECT_TRUE(filesOfTest() == closed);
 
+    // A copy of the main file beside it, as a user may keep one, would take the files of "test.zdb" for its
+    // own: made again or opened, it would write over them.
+    std::filesystem::copy_file(mFolder.PathOf("test.zdb"), mFolder.PathOf("test.bak"));
+    const std::map<std::string, std::string> copied = filesOfTest();
+    EXPECT_ERROR(ERR_DB_LOCATION, MakeDatabase("test.bak")->Create());
+    EXPECT_ERROR(ERR_DB_LOCATION, MakeDatabase("test.bak")->Open());
+    EXPECT_TRUE(filesOfTest() == copied);
+
     mDatabase = MakeDatabase();
     mDatabase->Open();
     ExpectPeople(Table("people"), 20);

@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/Support/KernelTest.h"
 
@@ -97,6 +98,12 @@ TEST_F(HostTest, RunsSqliteFilesThroughSqliteAndConvertsThem) {
 
     EXPECT_EQ(Run("--from-sqlite shop.sqlite shop.zdb 'SELECT n, s FROM t'"), 0);
     EXPECT_EQ(Output(), "1\ta\n2\tNULL\n");
+    // "shop.bak" names the data, BLOB and index files of shop.zdb, with or without a main file of its own.
+    EXPECT_EQ(Run("--from-sqlite shop.sqlite shop.bak"), 1);
+    EXPECT_NE(Errors().find("ERR_DB_LOCATION"), std::string::npos) << Errors();
+    std::filesystem::copy_file(mFolder.PathOf("shop.zdb"), mFolder.PathOf("shop.bak"));
+    EXPECT_EQ(Run("--from-sqlite shop.sqlite shop.bak"), 1);
+    EXPECT_NE(Errors().find("ERR_DB_LOCATION"), std::string::npos) << Errors();
     EXPECT_EQ(Run("shop.zdb 'SELECT count(*) FROM t'"), 0);
     EXPECT_EQ(Output(), "2\n");
 }

@@ -887,8 +887,8 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesI
                  }
              },
              test.time, test.event,
-             // Each row runs the text anew, and the second finds no table c in the closed database.
-             isBatch && test.time == ETriggerTime::kAfter ? ERR_TABLE_NOT_FOUND : test.closeError,
+             // Each row runs the text anew, and the second finds the database closed.
+             isBatch && test.time == ETriggerTime::kAfter ? ERR_OS_FILE_NOT_OPEN : test.closeError,
              test.leftAfterClose});
     }
     const ChangeThrough recordChanges[] = {

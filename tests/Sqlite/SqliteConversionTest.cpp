@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -173,11 +175,18 @@ TEST_F(SqliteConversionTest, AFileThatIsNoDatabaseFailsWithSqlitesText) {
     EXPECT_EQ(mDatabase->get_TableCount(), 0u);
 }
 
-TEST_F(SqliteConversionTest, ATargetThatTheHostHoldsOpenIsLeftAlone) {
+TEST_F(SqliteConversionTest, ATargetThatIsOpenOrBesideAnotherDatabaseIsLeftAlone) {
     Reopen();
     EXPECT_ERROR(ERR_OS_FILE_BUSY, Convert());
     EXPECT_EQ(mDatabase->get_TableCount(), 0u);
     EXPECT_FALSE(mSource->get_IsOpen());
+
+    // A copy of the main file of test.zdb beside it would take its data, BLOB and index files for its own.
+    mDatabase->Close();
+    std::filesystem::copy_file(mFolder.PathOf("test.zdb"), mFolder.PathOf("test.bak"));
+    EXPECT_ERROR(ERR_DB_LOCATION, ConvertSQLiteToZDB(mSource, mFolder.LocationOf("test.bak"), nullptr, {}));
+    Reopen();
+    EXPECT_EQ(mDatabase->get_TableCount(), 0u);
 }
 
 TEST_F(SqliteConversionTest, ATriggerWithoutItsViewIsAWarning) {

@@ -148,6 +148,9 @@ TEST_F(CopiesTest, RefusedBackups) {
     EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, Execute("BACKUP DATABASE other"));
     EXPECT_UNSUPPORTED("Backup for sqlite database in the local mode",
                        Execute("BACKUP SQLITE DATABASE lite"));
+    // A copy of the main file beside it would carry the data and BLOB files of test.zdb as its own.
+    std::filesystem::copy_file(mFolder.PathOf("test.zdb"), mFolder.PathOf("test.bak"));
+    EXPECT_ERROR(ERR_DB_LOCATION, Execute("BACKUP DATABASE \"test.bak\""));
     EXPECT_TRUE(ListBackups().empty());
 }
 
@@ -194,6 +197,16 @@ TEST_F(CopiesTest, RefusedRestores) {
                            Execute("RESTORE DATABASE test FROM '" + backup + "' AS x"));
     }
     EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("x.zdb")));
+
+    // "test.bak" names the data, BLOB and index files of test.zdb, which the switch would write over and
+    // remove, whether or not a main file of that name lies there.
+    const std::set<std::string> files = ListNames(mFolder.PathOf());
+    EXPECT_ERROR(ERR_DB_LOCATION, Execute("RESTORE DATABASE test FROM '" + backup + "' AS \"test.bak\""));
+    std::filesystem::copy_file(mFolder.PathOf("test.zdb"), mFolder.PathOf("test.bak"));
+    EXPECT_ERROR(ERR_DB_LOCATION, Execute("RESTORE DATABASE test FROM '" + backup + "' AS \"test.bak\""));
+    std::filesystem::remove(mFolder.PathOf("test.bak"));
+    EXPECT_EQ(ListNames(mFolder.PathOf()), files);
+    EXPECT_EQ(Query("SELECT n, s FROM t ORDER BY n"), mRows);
 }
 
 TEST_F(CopiesTest, AServersFoldersWinOverTheStatementsPath) {

@@ -68,6 +68,17 @@ std::string DatabasesGenerator::AnyName() {
     return Pick(Names());
 }
 
+std::string DatabasesGenerator::Spelled(const std::string& inName) {
+    const int which = static_cast<int>(mRandom() % 10);
+    if (which == 0) {
+        return Upper(inName);
+    }
+    if (which == 1 && !inName.empty()) {
+        return Upper(inName.substr(0, 1)) + inName.substr(1);
+    }
+    return inName;
+}
+
 std::string DatabasesGenerator::Quoted(const std::string& inName) {
     return '"' + inName + '"';
 }
@@ -94,10 +105,39 @@ void DatabasesGenerator::DropTemporaries(ModelDatabase& ioDatabase) {
 }
 
 DatabasesStep DatabasesGenerator::Next() {
+    DatabasesStep step = Draw();
+    for (const auto& [name, database] : mDatabases) {
+        if (database.mOpen) {
+            mOpenedOnce.insert(name);
+        }
+    }
+    return step;
+}
+
+DatabasesStep DatabasesGenerator::Draw() {
     DatabasesStep step;
     using enum DatabasesStep::EKind;
     const int kind = static_cast<int>(mRandom() % 100);
-    if (kind < 6) {
+    if (kind < 4) {
+        // A closed database's object has no files to work on, whether it was closed or dropped, and
+        // whether or not the database was made again under another object.
+        std::vector<std::string> closed;
+        for (const std::string& name : mOpenedOnce) {
+            if (!mDatabases[name].mOpen) {
+                closed.push_back(name);
+            }
+        }
+        if (closed.empty()) {
+            step.mKind = kFlush;
+            step.mDatabase = OpenName();
+            return step;
+        }
+        step.mKind = kOwnText;
+        step.mDatabase = Pick(closed);
+        step.mSql = Chance(50) ? "CREATE TABLE " + Pick(kTables) + " (n INT)"
+                               : "INSERT INTO " + Pick(kTables) + " VALUES (1)";
+        step.mError = ERR_OS_FILE_NOT_OPEN;
+    } else if (kind < 6) {
         step.mKind = kFlush;
         step.mDatabase = OpenName();
     } else if (kind < 12) {
@@ -459,7 +499,8 @@ std::string DatabasesGenerator::CreateDatabase(DatabasesStep& ioStep) {
     const bool bad = Chance(10);
     const std::string name = bad ? Pick(kBadNames) : AnyName();
     const bool ifNotExists = Chance(50);
-    std::string sql = "CREATE DATABASE " + std::string(ifNotExists ? "IF NOT EXISTS " : "") + Quoted(name);
+    std::string sql =
+        "CREATE DATABASE " + std::string(ifNotExists ? "IF NOT EXISTS " : "") + Quoted(Spelled(name));
     std::string note;
     std::string delimiter;
     // A read-only property refuses the statement, which then makes nothing, nor keeps open what it opened.
@@ -512,7 +553,8 @@ std::string DatabasesGenerator::DropDatabase(DatabasesStep& ioStep, const std::s
         return {};
     }
     const bool ifExists = Chance(50);
-    const std::string sql = "DROP DATABASE " + std::string(ifExists ? "IF EXISTS " : "") + Quoted(name);
+    const std::string sql =
+        "DROP DATABASE " + std::string(ifExists ? "IF EXISTS " : "") + Quoted(Spelled(name));
     if (!runs || RefusesName(ioStep, bad)) {
         return sql;
     }
@@ -534,7 +576,7 @@ std::string DatabasesGenerator::Clone(DatabasesStep& ioStep, const ModelDatabase
     }
     const bool structure = Chance(30);
     std::string sql = std::string("CLONE DATABASE ") + (structure ? "STRUCTURE " : "") + "TO '" + mFolder +
-                      "/" + target + ".zdb'";
+                      "/" + Spelled(target) + ".zdb'";
     std::string note;
     if (Chance(30)) {
         note = "c" + std::to_string(mMessages++);

@@ -59,6 +59,7 @@ struct DatabasesStep {
         kPrepare,     ///< Prepares mSql on mDatabase's own object, and keeps it.
         kCursor,      ///< Opens a cursor of mSql on mDatabase's own object, and keeps it.
         kPrepareUse,  ///< Prepares mSql, which reaches mDatabase by USE, on the main database, and keeps it.
+        kOwnText,     ///< Runs mSql on the object that mDatabase had when it was last open, now closed.
     };
     EKind mKind = EKind::kText;
     std::string mSql;
@@ -90,6 +91,7 @@ public:
     void SetDefaults(std::string inKeyDelimiter, std::string inDateSeparator);
 
 private:
+    DatabasesStep Draw();
     /// A text of statements starting on the main database; its model runs until the first that fails.
     DatabasesStep MakeText();
     /// Adds one statement to the text, and runs it on the model unless an earlier one failed.
@@ -107,6 +109,9 @@ private:
     void Forget(ModelDatabase& ioDatabase) const;
     std::string OpenName();
     std::string AnyName();
+    /// The name as a statement writes it: the database's own, or now and then in another letter case, which
+    /// names the same database.
+    std::string Spelled(const std::string& inName);
     std::string Quoted(const std::string& inName);
     std::string Value() { return std::to_string(static_cast<int>(mRandom() % 41) - 20); }
     bool Chance(int inPercent) { return static_cast<int>(mRandom() % 100) < inPercent; }
@@ -119,6 +124,8 @@ private:
     std::string mFolder;
     std::map<std::string, ModelDatabase> mDatabases;
     std::set<std::string> mSubscribed;
+    /// The databases that have been open at some time, whose last object the test keeps.
+    std::set<std::string> mOpenedOnce;
     std::string mDefaultKeyDelimiter;
     std::string mDefaultDateSeparator;
     std::uint32_t mMessages = 0;

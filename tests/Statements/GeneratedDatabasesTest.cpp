@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "ORK/publ/Database/ORK_DatabaseProbes.h"
@@ -85,6 +86,7 @@ public:
 
     ~DatabasesRun() {
         mHeld.clear();
+        mObjects.clear();
         for (const std::string& name : DatabasesGenerator::Names()) {
             if (name != DatabasesGenerator::kMain) {
                 try {
@@ -136,6 +138,7 @@ private:
             case kPrepare: return "prepare on " + inStep.mDatabase + ": " + inStep.mSql;
             case kPrepareUse: return "prepare on main: " + inStep.mSql;
             case kCursor: return "cursor on " + inStep.mDatabase + ": " + inStep.mSql;
+            case kOwnText: return "on the closed object of " + inStep.mDatabase + ": " + inStep.mSql;
         }
         return {};
     }
@@ -160,12 +163,16 @@ private:
         using enum DatabasesStep::EKind;
         std::string differences;
         switch (inStep.mKind) {
-            case kText: {
+            case kText:
+            case kOwnText: {
                 std::uint32_t error = ERR_OK;
                 std::string message;
                 std::vector<std::string> outputs;
                 try {
-                    const auto result = mSql->SqlQueryEx(String(inStep.mSql.c_str()), zsql::kCollectOutputs);
+                    zsql::I_SqlDatabase& database =
+                        inStep.mKind == kText ? *mSql : *mObjects.at(inStep.mDatabase);
+                    const auto result =
+                        database.SqlQueryEx(String(inStep.mSql.c_str()), zsql::kCollectOutputs);
                     for (const String& output : result->get_Outputs()->get_Items()) {
                         outputs.push_back(output.toUtf8());
                     }
@@ -245,6 +252,11 @@ private:
     /// How what the databases hold, the files, the channels and the queue differ from the model.
     std::string Compare(const DatabasesGenerator& inGenerator) {
         std::string differences;
+        for (const auto& [name, database] : inGenerator.Databases()) {
+            if (database.mOpen) {
+                mObjects[name] = Open(name);
+            }
+        }
         const auto differ = [&](const std::string& inWhat, const std::string& inActual,
                                 const std::string& inExpected) {
             if (inActual != inExpected) {
@@ -269,23 +281,29 @@ private:
             if (database.mOpen) {
                 openExpected += " " + name + "=" + std::to_string(database.mTables.size());
             }
-            if (std::filesystem::exists(mFolder + "/" + name + ".zdb")) {
-                filesActual += " " + name;
-            }
             if (database.mOnDisk) {
                 filesExpected += " " + name;
             }
         }
-        differ("SHOW DATABASES", openActual, openExpected);
-        differ("files", filesActual, filesExpected);
+        // A database's name is the same in any letter case, so that it has one main file, in the case that
+        // made it.
+        std::multiset<std::string> mainFiles;
         for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
             const std::string file = entry.path().filename();
-            const std::string stem = file.substr(0, file.find('.'));
+            const std::string stem = Lower(file.substr(0, file.find('.')));
+            if (Lower(file) == stem + ".zdb" && inGenerator.Databases().contains(stem)) {
+                mainFiles.insert(stem);
+            }
             const auto database = inGenerator.Databases().find(stem);
             if (database != inGenerator.Databases().end() && !database->second.mOnDisk) {
                 differences += "\n  the file " + file + " of a database that is gone is left";
             }
         }
+        for (const std::string& name : mainFiles) {
+            filesActual += " " + name;
+        }
+        differ("SHOW DATABASES", openActual, openExpected);
+        differ("main files", filesActual, filesExpected);
         for (const auto& [name, database] : inGenerator.Databases()) {
             if (database.mOpen) {
                 CompareDatabase(name, database, differ);
@@ -441,6 +459,8 @@ private:
     const bool mTrace;
     smart_ptr<zsql::I_SqlDatabase> mSql;
     std::vector<Held> mHeld;
+    /// The object that each database had when it was last open.
+    std::map<std::string, smart_ptr<zsql::I_SqlDatabase>> mObjects;
 };
 
 using GeneratedDatabasesTest = KernelTest;

@@ -38,14 +38,19 @@ smart_ptr<I_Location> DatabaseBackuper::Execute() {
     if (!mainFile) {
         throw xDBError(ERR_DB_LOCATION);
     }
+    I_FileSystem& disk = GetFileSystem();
+    const auto paths = MakeDbFilePaths(mainFile->get_Path());
+    // A copy would carry the data, BLOB or index file of another database as this one's. A main file that is
+    // missing fails the copy as such.
+    if (disk.GetEntryKind(paths[0]) != EEntryKind::kMissing && AreDbFilesOfAnother(mainFile->get_Path())) {
+        throw xDBError(ERR_DB_LOCATION, mainFile->get_Path());
+    }
     const bool wasOpen = mDatabase->get_IsOpen();
     const smart_ptr<I_Location> root = FindBackupRoot();
     if (wasOpen) {
         mDatabase->Flush();
     }
 
-    I_FileSystem& disk = GetFileSystem();
-    const auto paths = MakeDbFilePaths(mainFile->get_Path());
     BackupFolder folder(root);
     for (const EDbFile file : kAllDbFiles) {
         // The journal of an open database is empty once it has been flushed.

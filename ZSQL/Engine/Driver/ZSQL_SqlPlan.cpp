@@ -45,15 +45,17 @@ void SqlPlan::Run(const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outF
         return;
     }
     smart_ptr<I_SqlDatabaseEx> otherDatabase;
-    // A statement may drop the database that the rest of its text runs on. Only a text that begins on a
-    // closed database, such as one that sets properties before the files exist, runs on one.
+    // A statement may drop the database that the rest of its text runs on, and a host may close it or drop
+    // it between two texts. Only a database whose files are still to be made, which takes tables and
+    // properties before they exist, runs SQL while it is closed.
+    const bool closedAfterUse = mDatabase.get_IsClosedAfterUse();
     const bool startsOpen = !mOthers.empty() && mDatabase.get_DatabaseEx().get_IsOpen();
     const auto run = [&](Statement& ioStatement, bool inNeedsOpen) {
         // An earlier query's cursor would keep its tables in use and its records locked.
         ioResult.put_AsCursor(nullptr);
-        const auto flags =
-            RunStatement(ioStatement, otherDatabase ? *otherDatabase : mDatabase,
-                         inNeedsOpen && (startsOpen || otherDatabase), inCall, ioResult, outFailure);
+        const auto flags = RunStatement(ioStatement, otherDatabase ? *otherDatabase : mDatabase,
+                                        closedAfterUse || (inNeedsOpen && (startsOpen || otherDatabase)),
+                                        inCall, ioResult, outFailure);
         if ((flags & kCurrentDatabaseChanged) != 0) {
             otherDatabase = QueryAs<I_SqlDatabaseEx>(LocalConnection::Get().get_CurrentDatabase());
         }
@@ -72,7 +74,8 @@ void SqlPlan::Run(const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outF
 std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase, bool inNeedsOpen,
                                     const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outFailure) {
     try {
-        if (inNeedsOpen && !ioDatabase.get_DatabaseEx().get_IsOpen()) {
+        if (inNeedsOpen && !ioDatabase.get_DatabaseEx().get_IsOpen() &&
+            !ioStatement.tree->get_RunsOnClosedDatabase()) {
             RefuseClosed(ioDatabase);
         }
         const smart_ptr<SqlCommand> command = TakeCommand(ioStatement, ioDatabase, inCall);

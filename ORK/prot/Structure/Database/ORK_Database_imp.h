@@ -55,6 +55,8 @@ public:
     void Close() override;
     void Drop() override;
     bool HasPendingRollback() override;
+    /// Created or opened at least once, and so no longer a database whose files are still to be made.
+    bool get_WasUsed() const { return mWasUsed; }
     String get_RegisteredName() const override { return get_Name(); }
     void CloseAtShutdown() override { Close(); }
 

@@ -255,10 +255,11 @@ void DbStorage::Create() {
 
 void DbStorage::RefuseFilesOfAnotherDatabase() const {
     // The data, BLOB, index and journal files are named without the main file's extension, so that
-    // "sales.bak" names those of "sales.zdb". Where they lie with no main file of this name, they are
-    // another database's, which a new one would write over and a failed one would remove.
+    // "sales.bak" names those of "sales.zdb". Where they lie with no main file of this name, or beside the
+    // main file of another database too, they may be another database's, which a new one would write over
+    // and a failed one would remove, and which an open would read and write as its own.
     const String path = get_MainVolume().get_Location()->get_Path();
-    if (!get_MainVolume().get_Exists() && AnyDbFileExists(path)) {
+    if (AreDbFilesOfAnother(path)) {
         throw xDBError(ERR_DB_LOCATION, path);
     }
 }
@@ -267,6 +268,10 @@ void DbStorage::Open() {
     CheckLocation();
     CheckClosed();
     if (mType == EStorageType::kDisk) {
+        // A database whose main file is missing fails to open as such.
+        if (get_MainVolume().get_Exists()) {
+            RefuseFilesOfAnotherDatabase();
+        }
         // A restore that was cut off after it had decided to put its files in place finishes first.
         FinishDbFileSwitch(get_MainVolume().get_Location()->get_Path());
     }

@@ -101,7 +101,7 @@ private:
 
     void CheckLocation() const;
     void CheckClosed() const;
-    /// Throws where the files beside a main file that does not exist are there, left by another database.
+    /// Throws where the files beside the main file may be another database's (AreDbFilesOfAnother).
     void RefuseFilesOfAnotherDatabase() const;
     smart_ptr<VolumeOnFile> MakeVolume(EVolumeRole inRole) const;
     void MakeVolumes();

@@ -4,6 +4,7 @@
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/DatabaseFileNames.h"
+#include "ZShared/Files/DatabaseFileSwitch.h"
 
 namespace ork::zsql {
 
@@ -34,8 +35,8 @@ String GetMainExtension(EzObjectKind inKind) {
 }
 
 smart_ptr<I_Location> MainFileIn(const I_Location& inFolder, const String& inName, EzObjectKind inKind) {
-    return inFolder.get_Child(ExtractFileExt(inName).isEmpty() ? inName + "." + GetMainExtension(inKind)
-                                                               : inName);
+    return inFolder.get_Child(FindDbFileName(
+        inFolder, ExtractFileExt(inName).isEmpty() ? inName + "." + GetMainExtension(inKind) : inName));
 }
 
 }  // namespace ork::zsql

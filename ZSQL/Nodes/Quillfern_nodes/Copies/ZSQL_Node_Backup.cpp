@@ -8,6 +8,7 @@
 #include "ORK/publ/Kernel/ORK_HostRecords.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Databases/ZSQL_Node_DatabaseLifeCycle.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Managers/DatabaseManager.h"
 
@@ -33,10 +34,11 @@ smart_ptr<I_DatabaseEx> Node_Backup::FindDatabase(SqlEnvironment& ioEnvironment,
     if (mName.isEmpty()) {
         return &ioEnvironment.get_Database();
     }
-    if (auto* open = QueryAs<I_DatabaseEx>(DatabaseManager::get_DatabaseManager()->get_Database(mName))) {
-        return open;
-    }
     const smart_ptr<I_Location>& folder = inFolders.For(mKind);
+    const smart_ptr<I_Database> open = folder ? FindOpenDatabase(mName, *folder) : get_Database(mName);
+    if (auto* database = QueryAs<I_DatabaseEx>(open.get())) {
+        return database;
+    }
     if (!folder) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, mKind == EzObjectKind::kProject
                                                            ? "Backup for closed project in the local mode"

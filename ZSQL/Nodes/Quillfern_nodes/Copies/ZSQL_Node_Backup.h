@@ -14,6 +14,7 @@ namespace ork::zsql {
 /// folder of the host's backup folder, or of the folder that the statement names when the host has none.
 class Node_Backup final : public Cloneable<Node_Backup, SqlNode>, public PrintedNode {
 public:
+    bool get_RunsOnClosedDatabase() const override { return true; }
     /// The path may be null; an empty name means the statement's own database.
     Node_Backup(smart_ptr<ENode> inPath, bool inWithDiagnose, EzObjectKind inKind, String inName)
         : mPath(std::move(inPath)), mWithDiagnose(inWithDiagnose), mKind(inKind), mName(std::move(inName)) {}

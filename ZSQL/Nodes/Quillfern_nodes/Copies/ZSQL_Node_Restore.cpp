@@ -106,6 +106,11 @@ void Node_Restore::RestoreNative(const I_Location& inBackup, const HostFolders& 
     if (IsOpenSomewhere(*target)) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Restore open db/project");
     }
+    // The switch writes over the data, BLOB and index files and removes those that the backup lacks, which
+    // may be another database's: "sales.bak" names those of "sales.zdb".
+    if (AreDbFilesOfAnother(target->get_Path())) {
+        throw xDBError(ERR_DB_LOCATION, mTargetName);
+    }
 
     // The backup's files are found by the names that the backup gave them, those of the database it copied.
     I_FileSystem& disk = GetFileSystem();

@@ -11,6 +11,7 @@ namespace ork::zsql {
 /// the AS name. The backup is a folder of the host's backup folder.
 class Node_Restore final : public Cloneable<Node_Restore, SqlNode>, public PrintedNode {
 public:
+    bool get_RunsOnClosedDatabase() const override { return true; }
     /// An empty target name means the name.
     Node_Restore(smart_ptr<ENode> inPath, EzObjectKind inKind, String inName, String inTargetName)
         : mPath(std::move(inPath)),

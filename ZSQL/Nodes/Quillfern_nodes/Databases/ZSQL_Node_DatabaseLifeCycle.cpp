@@ -11,6 +11,7 @@
 #include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Managers/DatabaseManager.h"
+#include "ZShared/Platform/FileSystem.h"
 
 namespace ork::zsql {
 namespace {
@@ -53,9 +54,26 @@ smart_ptr<I_SqlDatabase> MakeLocalDatabase(const String& inFileName) {
     if (leadsElsewhere) {
         throw xDBError(ERR_DB_LOCATION, inFileName);
     }
+    const smart_ptr<I_Location> folder = I_Disk_Location::GetAppLocation();
     const smart_ptr<I_SqlDatabase> database = CreateSqlDatabase(EStorageType::kDisk, false);
-    database->get_Database()->put_Location(I_Disk_Location::GetAppLocation()->get_Child(inFileName).get());
+    database->get_Database()->put_Location(folder->get_Child(FindDbFileName(*folder, inFileName)).get());
     return database;
+}
+
+smart_ptr<I_Database> FindOpenDatabase(const String& inName, const I_Location& inFolder) {
+    smart_ptr<I_Database> open = get_Database(inName);
+    const auto* database = QueryAs<I_DatabaseEx>(open.get());
+    if (!database || !database->get_Location()) {
+        return open;
+    }
+    const String registered = database->get_Name();
+    if (registered == inName || ExtractFileName(registered) == inName) {
+        return open;
+    }
+    const std::string ownMain = MakeDbFilePaths(inFolder.get_Child(inName)->get_Path())[0];
+    const std::string openMain = MakeDbFilePaths(database->get_Location()->get_Path())[0];
+    const bool ownExists = GetFileSystem().GetEntryKind(ownMain) != EEntryKind::kMissing;
+    return ownExists && ownMain != openMain ? nullptr : open;
 }
 
 // CREATE DATABASE
@@ -91,7 +109,7 @@ void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
 }
 
 void Node_DatabaseCreateDef::FindLocalDatabase() {
-    if ((mDatabase = get_Database(mName))) {
+    if ((mDatabase = FindOpenDatabase(mName, *I_Disk_Location::GetAppLocation()))) {
         return;
     }
     mDatabase = MakeLocalDatabase(mName)->get_Database();
@@ -154,7 +172,7 @@ void Node_DatabaseDropDef::ExecuteSql(SqlEnvironment&, Node_Explain*) {
         return;
     }
 
-    smart_ptr<I_Database> database = get_Database(get_Name());
+    smart_ptr<I_Database> database = FindOpenDatabase(get_Name(), *I_Disk_Location::GetAppLocation());
     smart_ptr<I_SqlDatabase> scratch;
     if (!database) {
         scratch = MakeLocalDatabase(get_Name());
@@ -179,7 +197,9 @@ smart_ptr<I_SqlDatabase> Node_UseDB::FindDatabase(const SqlEnvironment& inEnviro
         database = QueryAs<I_SqlDatabase>(target);
     } else {
         CheckWithHandler();
-        database = QueryAs<I_SqlDatabase>(get_Database(mName));
+        database = QueryAs<I_SqlDatabase>(GetClientHandler()
+                                              ? get_Database(mName)
+                                              : FindOpenDatabase(mName, *I_Disk_Location::GetAppLocation()));
     }
     if (!database) {
         throw xDBError(ERR_DB_NOT_FOUND, mName);

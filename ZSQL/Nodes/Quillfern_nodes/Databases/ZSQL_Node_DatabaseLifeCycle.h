@@ -7,7 +7,8 @@
 
 namespace ork {
 class I_Database;
-}
+class I_Location;
+}  // namespace ork
 
 namespace ork::zsql {
 
@@ -21,6 +22,7 @@ class I_SqlDatabase;
 /// database that the dump goes into. The properties are set before a new database's files exist.
 class Node_DatabaseCreateDef final : public Cloneable<Node_DatabaseCreateDef, SqlNode>, public PrintedNode {
 public:
+    bool get_RunsOnClosedDatabase() const override { return true; }
     /// inProperties is the SET PROPERTY of the WITH clause, or null; it must be one of a database.
     Node_DatabaseCreateDef(String inName, bool inIfNotExists, smart_ptr<I_SqlNode> inProperties);
 
@@ -59,6 +61,7 @@ public:
 /// USE [DATABASE] name: the rest of the text runs on another open database.
 class Node_UseDB final : public Cloneable<Node_UseDB, SqlNode>, public PrintedNode {
 public:
+    bool get_RunsOnClosedDatabase() const override { return true; }
     explicit Node_UseDB(String inName) : mName(std::move(inName)) {}
 
     const String& get_Name() const { return mName; }
@@ -82,7 +85,14 @@ private:
 };
 
 /// The database object, closed, of a database under the application's folder. Throws ERR_DB_LOCATION for a
-/// name that would lead elsewhere or to no file: empty, "." or "..", or holding "/" or a NUL.
+/// name that would lead elsewhere or to no file: empty, "." or "..", or holding "/" or a NUL. Names are told
+/// apart without regard to case: where the files of the name as given are missing, those of the name in
+/// another case are the database's (FindDbFileName).
 smart_ptr<I_SqlDatabase> MakeLocalDatabase(const String& inFileName);
+
+/// The open database of that name (get_Database), unless it is open under the name in another case while
+/// the main file of the name as given lies in inFolder, where the statement finds the databases that are
+/// not open: "alpha" then names alpha.zdb, and not an open Alpha.zdb. Null when there is none.
+smart_ptr<I_Database> FindOpenDatabase(const String& inName, const I_Location& inFolder);
 
 }  // namespace ork::zsql

@@ -12,6 +12,7 @@ namespace ork::zsql {
 /// print form of the statement's label with those two under it. Each statement drops in its own way.
 class Node_DropByName : public SqlNode, public PrintedNode {
 public:
+    bool get_RunsOnClosedDatabase() const override { return true; }
     const String& get_Name() const { return mName; }
     bool get_IfExists() const { return mIfExists; }
 
