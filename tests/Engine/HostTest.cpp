@@ -79,6 +79,20 @@ TEST_F(HostTest, RefusesWrongUsageAndOtherFiles) {
     EXPECT_EQ(mFolder.ReadFile("notes.zdb"), "no database");
 }
 
+TEST_F(HostTest, ADatabaseNameMeansItsFilesInAnyLetterCase) {
+    // Each run is a process of its own, in which no other database is open.
+    EXPECT_EQ(Run("a.zdb 'CREATE DATABASE alpha; USE alpha; CREATE TABLE kept (n INTEGER)'"), 0);
+    EXPECT_EQ(Run("a.zdb 'CREATE DATABASE Alpha'"), 1);
+    EXPECT_NE(Errors().find("ERR_DATABASE_ALREADY_EXISTS"), std::string::npos) << Errors();
+    EXPECT_EQ(Run("a.zdb 'CREATE DATABASE IF NOT EXISTS ALPHA; USE alpha; SELECT count(*) FROM kept'"), 0);
+    EXPECT_EQ(Output(), "0\n");
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("Alpha.zdb")));
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("ALPHA.zdb")));
+    EXPECT_EQ(Run("a.zdb 'DROP DATABASE Alpha'"), 0);
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("alpha.zdb")));
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("alpha.dat")));
+}
+
 TEST_F(HostTest, RunsSqliteFilesThroughSqliteAndConvertsThem) {
     EXPECT_EQ(
         Run("shop.sqlite 'CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t VALUES (1, \"a\"), (2, NULL)'"),
