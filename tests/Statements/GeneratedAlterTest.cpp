@@ -250,7 +250,9 @@ public:
         for (const AlterGenerator::Table& table : mGenerator.get_Model().tables) {
             records += table.records.size();
         }
-        const std::uint64_t peak = MemoryFigure("VmHWM") - mBefore;
+        // What the process had in use when the peak was set back may have been less than mBefore.
+        const std::uint64_t highest = MemoryFigure("VmHWM");
+        const std::uint64_t peak = highest > mBefore ? highest - mBefore : 0;
         std::cout << "peak of memory beside what was in use: " << (peak >> 20) << " MiB for " << records
                   << " records\n";
         EXPECT_LT(peak, kLargeRunBytes + records * kLargeRunBytesPerRecord);
