@@ -233,4 +233,15 @@ int CompareAcrossTypes(const I_Value& inLeft, const I_Value& inRight, ECompareTy
     return conversion == EConversion::kRoundedDown ? -1 : 1;
 }
 
+std::optional<double> NearestFloat(double inNumber) {
+    if (!std::isfinite(inNumber) || inNumber == 0) {
+        return inNumber;
+    }
+    if (std::fabs(inNumber) > std::numeric_limits<float>::max()) {
+        return std::nullopt;
+    }
+    const float nearest = static_cast<float>(inNumber);
+    return nearest == 0 ? std::nullopt : std::optional<double>(nearest);
+}
+
 }  // namespace ork

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
@@ -26,6 +28,11 @@ EConversion TryAssign(I_Value& outValue, const I_Value& inSource);
 /// position), dates and times, texts (under the left one's collator), binary values, arrays and compounds.
 /// A variant stands for what it holds. Nothing is converted from one family to another.
 int SmartCompare(const I_Value& inLeft, const I_Value& inRight, ECompareType inType = ECompareType::kNatural);
+
+/// The float nearest to a number, as a FLOAT column stores it, so that 0.1 finds what 0.1 stored; nothing
+/// where that float would be a zero or an infinity that the number is not, as for 1e-50 or 1e300, which no
+/// FLOAT holds even roughly. NaN, the infinities and the zeros are their own floats.
+std::optional<double> NearestFloat(double inNumber);
 
 /// What a variant holds, or else the value itself.
 const I_Value& Unwrap(const I_Value& inValue);

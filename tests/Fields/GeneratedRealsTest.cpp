@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,10 @@
 // finds no partner. Sorts, groups, DISTINCT, MIN, MAX and unique indexes take the zeros as one value and
 // every NaN as one value after all numbers. A CAST narrows nothing itself: CAST(x AS MONEY) is made an
 // amount where its value is read, and CAST(x AS FLOAT) is left out, as it stays a double. A FLOAT column
-// compares with any other number as a double, by a search through its index, by a scan and in an
-// expression alike: f = 1e-50 finds no 0, f = 0.1 finds no float, and f < 0.1 finds the float nearest to
-// 0.1 only where it lies below. SIGN of NaN is NULL. ROUND and TRUNC of an amount work on its
+// is searched for the float nearest to the number it is given, by its index, by a scan and in an
+// expression alike, so f = 0.1 finds the 0.1 that the column stores; a number that no float holds even
+// roughly (one that would round to a zero or an infinity, as 1e-50 or 1e300) is compared as a double, so
+// f = 1e-50 finds no 0. SIGN of NaN is NULL. ROUND and TRUNC of an amount work on its
 // ten-thousandths, so ROUND of the amount 1.005 to two decimals is 1.01, where its double lies just below
 // 1.005.
 
@@ -441,16 +443,24 @@ protected:
         for (int search = 0; search < 3; ++search) {
             const double probe = Probe(inColumn);
             const double other = Probe(inColumn);
-            // A column's values compare with the number itself, as doubles, whatever the column's type.
-            const double low = probe;
-            const double high = other;
+            // A FLOAT column is searched for the float nearest to the number, where a float holds it roughly.
+            const auto asColumn = [&](double inNumber) {
+                if (column.kind != EKind::kFloat || !std::isfinite(inNumber) || inNumber == 0 ||
+                    std::fabs(inNumber) > std::numeric_limits<float>::max()) {
+                    return inNumber;
+                }
+                const float nearest = static_cast<float>(inNumber);
+                return nearest == 0 ? inNumber : static_cast<double>(nearest);
+            };
+            const double low = asColumn(probe);
+            const double high = asColumn(other);
             const bool isBound = mGenerator.OneIn(3);
             smart_ptr<I_Value> bound;
             double searched = low;
             if (isBound) {
                 const auto [value, held] = Bound(probe, false);
                 bound = value;
-                searched = *held;
+                searched = asColumn(*held);
             }
             for (const auto& [operation, holds] : comparisons) {
                 std::size_t count = 0;

@@ -176,23 +176,24 @@ TEST_F(SearchTest, ASetThatTheCallerHoldsKeepsItsRecordsThroughLaterSearches) {
     EXPECT_EQ(ItemsOf(sevens), RecIDs{2});
 }
 
-/// A float compares with a double as a double, by its index and by a scan: 0.1 in a FLOAT is the float
-/// nearest to it, which lies above it, and 1e-50 is no 0. A finite number beyond the floats lies between the
-/// largest of them and the infinity.
-TEST_F(SearchTest, AFloatComparesWithADoubleAsADouble) {
+/// A FLOAT is searched for the float nearest to the number, by its index and by a scan, as it stored that
+/// number: 0.1 finds the 0.1 that it holds. A number that no float holds even roughly compares as a double:
+/// 1e-50 is no 0, and 1e300 lies between the largest float and the infinity.
+TEST_F(SearchTest, AFloatIsFoundByTheNearestFloatWhereAFloatHoldsTheNumber) {
     AddField(kFloat, kFieldIndexed);
     AddValues({"0.1", "0.2", "0", "inf", "1.5"});
     const auto tenth = CreateValueDouble(0.1);
     const auto tiny = CreateValueDouble(1e-50);
     const auto huge = CreateValueDouble(1e300);
-    ExpectFound({}, [&](auto how) { return Field().FindValue(*tenth, nullptr, how); });
+    ExpectFound({1}, [&](auto how) { return Field().FindValue(*tenth, nullptr, how); });
     ExpectFound({}, [&](auto how) { return Field().FindValue(*tiny, nullptr, how); });
     ExpectFound({5}, [&](auto how) { return Field().FindValue(*CreateValueDouble(1.5), nullptr, how); });
-    ExpectFound({1, 2, 4, 5}, [&](auto how) {
+    ExpectFound({2, 4, 5}, [&](auto how) {
         return Field().FindRange(Range(false, tenth, nullptr, false), nullptr, how);
     });
-    ExpectFound(
-        {3}, [&](auto how) { return Field().FindRange(Range(false, nullptr, tenth, true), nullptr, how); });
+    ExpectFound({1, 3}, [&](auto how) {
+        return Field().FindRange(Range(false, nullptr, tenth, true), nullptr, how);
+    });
     ExpectFound(
         {3}, [&](auto how) { return Field().FindRange(Range(false, nullptr, tiny, false), nullptr, how); });
     ExpectFound({1, 2, 4, 5},
@@ -202,7 +203,7 @@ TEST_F(SearchTest, AFloatComparesWithADoubleAsADouble) {
     ExpectFound({1, 2, 3, 5},
                 [&](auto how) { return Field().FindRange(Range(false, nullptr, huge, true), nullptr, how); });
     const std::vector<smart_ptr<I_Value>> listed = {tenth, tiny, CreateValueDouble(1.5)};
-    ExpectFound({5}, [&](auto how) { return Field().FindValues(listed, nullptr, how); });
+    ExpectFound({1, 5}, [&](auto how) { return Field().FindValues(listed, nullptr, how); });
 }
 
 TEST_F(SearchTest, PatternsFindTheSameByIndexAndByScan) {

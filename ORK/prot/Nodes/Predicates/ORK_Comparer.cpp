@@ -43,12 +43,17 @@ EForm FormOf(const ENode& inLeft, const ENode& inRight, EExprType inCommonType) 
     }
 }
 
-EReading ReadingOf(const ENode& inNode, EExprType inCommonType) {
+EReading ReadingOf(const ENode& inNode, const ENode& inOther, EExprType inCommonType) {
     if (inCommonType == EExprType::kDateTime) {
         return EReading::kDateTime;
     }
     if (inCommonType == EExprType::kEnum && inNode.get_Type() == EExprType::kString) {
         return EReading::kEnumText;
+    }
+    // A constant is rounded as a FLOAT column would have stored it, so that 0.1 finds 0.1.
+    if (inOther.get_Kind() == EExprKind::kField && inOther.get_ValueType() == EValueType::kFloat &&
+        inNode.get_IsConstant()) {
+        return EReading::kFloat;
     }
     if (!IsIntegral(inNode.get_Type())) {
         return EReading::kReal;
@@ -116,7 +121,7 @@ EPredKind Mirrored(EPredKind inKind) {
 Comparer::Operand::Operand(ENode& inNode, ENode& inOther, EExprType inCommonType)
     : mNode(&inNode),
       mOther(&inOther),
-      mReading(ReadingOf(inNode, inCommonType)),
+      mReading(ReadingOf(inNode, inOther, inCommonType)),
       mIsWorthKeeping((inNode.get_Type() == EExprType::kString || inNode.get_ArgCount() > 0) &&
                       inNode.get_IsConstant()) {}
 
@@ -136,6 +141,11 @@ std::optional<Comparer::Number> Comparer::Operand::Evaluate(RecID inRecID) {
         case EReading::kSigned: number = mNode->GetLLong(inRecID); break;
         case EReading::kUnsigned: number = static_cast<std::uint64_t>(mNode->GetLLong(inRecID)); break;
         case EReading::kReal: number = mNode->GetDouble(inRecID); break;
+        case EReading::kFloat: {
+            const double value = mNode->GetDouble(inRecID);
+            number = NearestFloat(value).value_or(value);
+            break;
+        }
         case EReading::kDateTime: number = mNode->GetTemporal(inRecID, EExprType::kDateTime); break;
         case EReading::kEnumText:
             if (const auto text = mNode->TryString(inRecID)) {

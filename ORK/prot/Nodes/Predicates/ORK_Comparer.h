@@ -37,7 +37,7 @@ public:
     /// One side of a comparison of numbers.
     class Operand {
     public:
-        enum class EReading { kSigned, kUnsigned, kReal, kDateTime, kEnumText };
+        enum class EReading { kSigned, kUnsigned, kReal, kFloat, kDateTime, kEnumText };
 
         Operand(ENode& inNode, ENode& inOther, EExprType inCommonType);
 

@@ -31,6 +31,13 @@ smart_ptr<I_RowSet> KeepFirst(smart_ptr<I_RowSet> inRecords, std::uint32_t inLim
     return inLimit == 0 ? nullptr : toArraySet(inRecords)->Subset(1, inLimit);
 }
 
+/// A FLOAT is searched for the float nearest to the number, as it stored that number, or 0.1 could never be
+/// found; a number that no float holds even roughly, as 1e-50 or 1e300, equals none of its values.
+bool IsNearestFloat(EConversion inConversion, const I_Value& inModel, const I_Value& inNumber) {
+    return (inConversion == EConversion::kRoundedDown || inConversion == EConversion::kRoundedUp) &&
+           inModel.get_Type() == EValueType::kFloat && NearestFloat(inNumber.get_Double()).has_value();
+}
+
 /// Whether texts that the collator takes for equal are also the same to an exact pattern.
 bool KeepsTextsApart(const I_Collator& inCollator) {
     return inCollator.get_Attribute(EColAttribute::kStrength) >= EColAttributeValue::kTertiary &&
@@ -52,9 +59,9 @@ const I_Value* Field_Imp::ToSearchValue(const I_Value& inValue) {
         // A text that names no item is a mistake, which Assign reports.
         mSearchValue->Assign(inValue);
     }
-    // A number that the field's type holds only rounded, as 0.1 in a FLOAT, equals none of its values: they
-    // compare with it as doubles, as any other comparison of the two does.
-    return conversion == EConversion::kExact ? mSearchValue.get() : nullptr;
+    return conversion == EConversion::kExact || IsNearestFloat(conversion, *mSearchValue, inValue)
+               ? mSearchValue.get()
+               : nullptr;
 }
 
 /// Null when no value of the field lies in the range.
