@@ -97,15 +97,33 @@ void Node_AssignStatementDef::Assign() {
 }
 
 void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    mUnprepared->clear();
     for (const auto& assignment : mAssignments) {
+        smart_ptr<Node_AssignStatementDef> copy = CloneTree(*assignment);
+        StNoteReadVariables read;
         assignment->PreprocessSql(ioEnvironment);
+        std::vector<ReadVariable> noted = read.Take();
+        mUnprepared->push_back({noted.empty() ? nullptr : std::move(copy), std::move(noted)});
     }
 }
 
 void Node_AssignStatementListDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
-    for (const auto& assignment : mAssignments) {
-        assignment->ExecuteSql(ioEnvironment, ioExplain);
+    for (std::size_t i = 0; i < mAssignments.size(); ++i) {
+        PrepareAgainWhereDue(i, ioEnvironment);
+        mAssignments[i]->ExecuteSql(ioEnvironment, ioExplain);
     }
+}
+
+void Node_AssignStatementListDef::PrepareAgainWhereDue(std::size_t inIndex, SqlEnvironment& ioEnvironment) {
+    // After SET @a = 1, SET @a = 0.5, @b = @a + 13 would otherwise add @a as an integer.
+    Unprepared& item = (*mUnprepared)[inIndex];
+    if (!item.copy || !HasAnotherType(item.read)) {
+        return;
+    }
+    mAssignments[inIndex] = CloneTree(*item.copy);
+    StNoteReadVariables again;
+    mAssignments[inIndex]->PreprocessSql(ioEnvironment);
+    item.read = again.Take();
 }
 
 void Node_AssignStatementListDef::ResetSql() {

@@ -47,7 +47,9 @@ private:
     PreparedState<State> mState;
 };
 
-/// SET a = x, b = y: the items in order, each seeing what the ones before it assigned.
+/// SET a = x, b = y: the items in order, each seeing what the ones before it assigned. An item is typed when
+/// the list is prepared, before any item runs, so where an earlier item, or anything since, has given a user
+/// variable that the item reads a value of another type, the item is prepared again from its copy as parsed.
 class Node_AssignStatementListDef final : public Cloneable<Node_AssignStatementListDef, SqlNode>,
                                           public PrintedNode {
 public:
@@ -62,7 +64,17 @@ protected:
     void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
+    void PrepareAgainWhereDue(std::size_t inIndex, SqlEnvironment& ioEnvironment);
+
     Children<Node_AssignStatementDef> mAssignments;
+
+    /// For an item that reads user variables: a copy of it as parsed, and the types of those variables when
+    /// it was prepared.
+    struct Unprepared {
+        smart_ptr<Node_AssignStatementDef> copy;
+        std::vector<ReadVariable> read;
+    };
+    PreparedState<std::vector<Unprepared>> mUnprepared;
 };
 
 /// SET a, b = SELECT ...: the variables take the columns of the query's one row, or NULL without a row.
