@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
+#include "ORK/prot/Structure_Storage/SegmentFile/ORK_SegmentFile.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Quillfern.h"
@@ -116,6 +118,15 @@ TEST_F(DiagnosisTest, IndexThatCannotBeReadIsReportedAndTheDiagnosisGoesOn) {
         mDatabase->Close();
     }
     EXPECT_GT(unreadCount, 0);
+}
+
+TEST_F(DiagnosisTest, FilesOfAFieldThatCannotBeReadAreReportedAndTheDiagnosisGoesOn) {
+    // As a BLOB volume that a crash and a loss left without the field's file does.
+    dynamic_cast<SegmentStorage&>(*Table("people").FindField("story")->get_FldStorage())
+        .get_SegmentFile()
+        .Close();
+    ExpectFinding(u"Files of field story cannot be read: ");
+    EXPECT_NE(Diagnose(/*inIsSound=*/false).find(u"All right!  ( Table: sysItem )"), String::kNotFound);
 }
 
 TEST_F(DiagnosisTest, UnsoundStorageIsNotRepaired) {

@@ -376,6 +376,8 @@ protected:
                                Node_Explain* /*ioExplain*/) {
         return true;
     }
+    /// DiagnoseFiles, with a failure to read the files reported as what it found.
+    bool DiagnoseReadableFiles(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain);
     /// Called by FlushEx when the field was opened or written since the last time.
     virtual void RepairFiles() {}
     LiveRecords get_LiveRecords() const;

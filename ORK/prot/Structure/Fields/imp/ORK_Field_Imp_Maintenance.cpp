@@ -11,6 +11,7 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/I_File.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Properties/PropertyContainer.h"
@@ -123,8 +124,22 @@ bool Field_Imp::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explai
     title.append(kHead).append(mName).append(kTypeHead).append(type);
     DiagnoseReporter section(ioReport, inLevel, EDiagnoseSection::kField, std::move(title));
     const bool isIndexSound = DiagnoseIndex(ioReport, inLevel, step.get());
-    const bool areFilesSound = !mStorage->get_HasFiles() || DiagnoseFiles(ioReport, inLevel, step.get());
+    const bool areFilesSound =
+        !mStorage->get_HasFiles() || DiagnoseReadableFiles(ioReport, inLevel, step.get());
     return section.put_Result(isIndexSound && areFilesSound);
+}
+
+bool Field_Imp::DiagnoseReadableFiles(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) {
+    // Files that a lost or damaged volume left unreadable throw when they are read: that is what the check
+    // found, and the diagnosis goes on with the other objects.
+    try {
+        return DiagnoseFiles(ioReport, inLevel, ioExplain);
+    } catch (const xException& error) {
+        if (ioReport) {
+            *ioReport << "Files of field " << mName << " cannot be read: " << error.get_ErrorString() << '\n';
+        }
+        return false;
+    }
 }
 
 bool Field_Imp::DiagnoseIndex(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) {
