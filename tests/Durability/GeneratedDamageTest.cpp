@@ -31,13 +31,59 @@ protected:
 
     void WriteFiles(const Files& inFiles) { RestoreFiles(Rehearsal{{}, inFiles, {}}); }
 
+    static bool IsJournal(const std::string& inName) { return inName.ends_with(".journal"); }
+
+    /// The files as a power cut amid the visit's flushes leaves them, with a journal that the next open
+    /// rolls back, and what they then hold.
+    std::pair<Files, std::string> Interrupt(const Rehearsal& inVisit) {
+        const std::size_t writeCount = CountCalls(inVisit, {EDiskCall::kWrite});
+        for (std::size_t call = writeCount / 2; call > 0; call /= 2) {
+            RestoreFiles(inVisit);
+            RunUntilCut(inVisit.texts, call);
+            const Files files = ReadFiles();
+            if (std::ranges::any_of(files, [](const auto& inFile) {
+                    return IsJournal(inFile.first) && !inFile.second.empty();
+                })) {
+                Open();
+                const std::string contents = DescribeContents(*mSql);
+                CloseAnyhow();
+                return {files, contents};
+            }
+        }
+        ADD_FAILURE() << "no cut leaves a journal";
+        return {};
+    }
+
+    /// The open refuses a damaged file as it found it: the user's next try, or a tool that salvages what it
+    /// can, needs it untouched. After a crash, the recovery has been written back into the volumes before the
+    /// schema is read, and the journal stays as it was only where the open wrote nothing before it refused:
+    /// one that had to rebuild an index of the schema commits that, and the recovery with it, and in mode 4
+    /// the open makes the index volume anew, which a crash leaves worthless, and fills it as it reads.
+    void ExpectRefusalLeavesTheFiles(const Files& inDamaged, const std::string& inError) {
+        const Files after = ReadFiles();
+        for (const auto& [name, bytes] : inDamaged) {
+            if (!mIsAfterCrash) {
+                EXPECT_TRUE(after.contains(name) && after.at(name) == bytes)
+                    << name << " was changed by an open that failed with: " << inError;
+            } else if (!IsJournal(name)) {
+                EXPECT_TRUE(after.contains(name))
+                    << name << " was removed by an open that failed with: " << inError;
+            }
+        }
+        for (const auto& [name, bytes] : after) {
+            EXPECT_TRUE(inDamaged.contains(name))
+                << name << " was made by an open that failed with: " << inError;
+        }
+    }
+
     /// The index volume of a layout that keeps the indexes in a file of their own.
     static bool IsIndexVolume(const std::string& inName) { return inName.ends_with(".ind"); }
 
     void Count(const std::string& inOutcome, const Damage& inDamage, std::uint32_t inSeed) {
-        if (++mTally[inOutcome] <= kExamplesShown) {
+        const std::string outcome = (mIsAfterCrash ? "after a crash, " : "") + inOutcome;
+        if (++mTally[outcome] <= kExamplesShown) {
             mExamples +=
-                "  " + inOutcome + ": seed " + std::to_string(inSeed) + ", " + inDamage.Describe() + "\n";
+                "  " + outcome + ": seed " + std::to_string(inSeed) + ", " + inDamage.Describe() + "\n";
         }
     }
 
@@ -58,7 +104,8 @@ protected:
         }
     }
 
-    void Check(const Damage& inDamage, std::uint32_t inSeed, const std::string& inModel) {
+    void Check(const Damage& inDamage, std::uint32_t inSeed, const std::string& inModel,
+               const Files& inDamaged) {
         const bool isIndexOnly = IsIndexVolume(inDamage.file);
         SCOPED_TRACE("seed " + std::to_string(inSeed) + ": " + inDamage.Describe());
         if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
@@ -68,6 +115,7 @@ protected:
             // The keys are the right ones, so an encrypted file is not said to be plain.
             EXPECT_NE(mLastCode, std::optional<ErrorCode>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << error;
             CloseAnyhow();
+            ExpectRefusalLeavesTheFiles(inDamaged, error);
             return;
         }
         std::string contents;
@@ -119,6 +167,8 @@ protected:
 
     static constexpr int kExamplesShown = 3;
     std::optional<ErrorCode> mLastCode;
+    /// Whether the damaged files are those that a crash left, which the open's recovery meets first.
+    bool mIsAfterCrash = false;
     std::map<std::string, int> mTally;
     std::string mExamples;
 };
@@ -135,10 +185,22 @@ TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRec
     Open();
     EXPECT_EQ(DiagnosisFindings(*mSql->get_Database()), "") << "on the sound files";
     CloseAnyhow();
+    // One seed in four also damages the files that a crash left.
+    const auto [interrupted, recovered] = Interrupt(mVisits.back());
     for (const std::uint32_t seed : Seeds("QUILLFERN_DAMAGE_SEEDS", 1, 16)) {
         const Damage damage = DrawDamage(seed, sound, older.size());
-        WriteFiles(damage.Apply(sound, older));
-        Check(damage, seed, model);
+        const Files damaged = damage.Apply(sound, older);
+        WriteFiles(damaged);
+        Check(damage, seed, model, damaged);
+        if (seed % 4 == 0) {
+            const Damage afterCrash = DrawDamage(seed, interrupted, older.size());
+            const Files damagedAfterCrash = afterCrash.Apply(interrupted, older);
+            WriteFiles(damagedAfterCrash);
+            SCOPED_TRACE("after a crash");
+            mIsAfterCrash = true;
+            Check(afterCrash, seed, recovered, damagedAfterCrash);
+            mIsAfterCrash = false;
+        }
     }
     for (const auto& [outcome, count] : mTally) {
         std::cout << count << "\t" << outcome << "\n";

@@ -83,6 +83,10 @@ protected:
     /// FailCallsInTrials with a disk that is full from the chosen call of those that need room on.
     std::size_t FillDiskInTrials();
 
+    /// Runs the texts with the power cut at that call of the disk, and brings the disk back with a loss of
+    /// what was not synced. Answers how many flushes were finished before the power went.
+    std::size_t RunUntilCut(const Visit& inTexts, std::size_t inCall);
+
     /// Closes the database if it is open, and lets go of it; a close that fails must leave it closed.
     void CloseAnyhow();
 
@@ -93,8 +97,6 @@ private:
     I_Database& MakeDatabase();
     Rehearsal Rehearse(const Visit& inTexts, const FailingDisk& inDisk);
     std::vector<std::string> ListFiles() const;
-    /// Answers how many flushes were finished before the power went.
-    std::size_t RunUntilCut(const Visit& inTexts, std::size_t inCall);
     /// The disk is well again by the time that the database is closed, which tries to commit what there is.
     Outcome RunAndClose(const Visit& inTexts, std::size_t inCall, const Arm& inArm);
 

@@ -187,15 +187,48 @@ TEST_F(JournalTest, AnInterruptedRunIsRememberedUntilACommit) {
     const smart_ptr<DbStorage> reader = MakeStorage();
     reader->put_IsReadOnly(true);
     EXPECT_ERROR(ERR_OS_FILE_BUSY, reader->Open());
+    const std::string journal = mFolder.ReadFile("db.zdb.journal");
     for (int attempt = 0; attempt < 2; ++attempt) {
         mStorage->CloseWithoutCommit();
         EXPECT_TRUE(mStorage->HasPendingRollback());
+        // An open that is given up before the database has been read, as one refused for its schema is,
+        // leaves the journal that it recovered from for the next.
+        EXPECT_TRUE(mFolder.ReadFile("db.zdb.journal") == journal) << attempt;
         mStorage->Open();
         EXPECT_TRUE(mStorage->get_IsRolledBack());
         EXPECT_FALSE(MakeFile(7, EVolumeRole::kIndex)->get_Exists());
     }
+    mStorage->ReplaceRecoveredJournal();
+    EXPECT_FALSE(mFolder.ReadFile("db.zdb.journal") == journal);
     ReopenStorage();
     EXPECT_FALSE(mStorage->get_IsRolledBack());
+}
+
+/// The bytes of every file in the folder, by name.
+std::map<std::string, std::string> ReadFolder(const TempFolder& inFolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder.PathOf())) {
+        files[entry.path().filename()] = inFolder.ReadFile(entry.path().filename().string());
+    }
+    return files;
+}
+
+TEST_F(JournalTest, AnOpenRefusedForAVolumeThatTheRecoveryCannotMendWritesNothing) {
+    CreateStorage();
+    WriteText(*OpenFile(MakeFile(7)), 0, std::string(3 * kPageSize, 'o'));
+    mStorage->Flush();
+    WriteText(*OpenFile(MakeFile(7)), 0, std::string(3 * kPageSize, 'n'));
+    mStorage->FlushVolumes();
+    mStorage->CloseWithoutCommit();
+    // The main volume keeps its headers, but its map and table of files are cut off, and the journal holds
+    // no image of them.
+    mFolder.WriteFile("db.zdb", mFolder.ReadFile("db.zdb").substr(0, 2 * 1024));
+    const std::map<std::string, std::string> damaged = ReadFolder(mFolder);
+
+    mStorage = MakeStorage();
+    EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mStorage->Open());
+    // The user's next try, or a tool that salvages what it can, finds every file as it was.
+    EXPECT_TRUE(ReadFolder(mFolder) == damaged);
 }
 
 // A change of more pages than one batch of the journal lists: the batches are written on the kernel's

@@ -220,6 +220,8 @@ void Database_imp::OpenSchemaAndObjects() {
     }
     // Loading skips an object that is damaged, but one that the disk failed to read is not.
     mStorage->CheckNoFailure();
+    // The open has read what it checks, so the journal of a recovery gives way to an empty one.
+    mStorage->ReplaceRecoveredJournal();
     if (mID.isEmpty()) {
         mID = Uuid::Generate();
         mSchema->PutStringValue(*this, ESchemaItem::kDatabaseID, mID, /*inCountChange=*/true);

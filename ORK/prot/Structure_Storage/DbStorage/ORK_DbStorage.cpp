@@ -326,7 +326,7 @@ void DbStorage::CloseWithoutCommit() {
     if (!mJournal) {
         // Nothing could undo what has been written already, so the files are left whole instead.
         FlushVolumes();
-    } else if (!mJournal->get_HasChanges() && !mAreIndexesLost) {
+    } else if (!mJournal->get_HasChanges() && !mAreIndexesLost && !mKeepsRecoveredJournal) {
         StopJournal();
     }
 }

@@ -66,6 +66,10 @@ public:
     bool get_Journaled() const override { return mJournal != nullptr; }
     void put_Journaled(bool inJournaled) override;
     bool get_IsRolledBack() const override { return mIsRolledBack; }
+    /// After a recovery, the journal that was rolled back stays on the disk until the database has read what
+    /// the open checks, so that an open refused there leaves it for the next: this puts an empty journal in
+    /// its place. The first change, or commit, does so too.
+    void ReplaceRecoveredJournal();
     void FlushVolumes() override;
     void WriteChangesAhead() override;
     /// Whether WriteChangesAhead writes pages too, or only syncs the journal; on by default.
@@ -127,7 +131,7 @@ private:
     bool CanBeJournaled() const;
     std::unique_ptr<RollbackJournal> MakeJournal(bool inNeedSwap) const;
     /// Makes the journal. Its file is made at the first change, so that a session that changes nothing
-    /// makes none, except after a recovery, whose journal must give way to an empty one at once.
+    /// makes none; after a recovery, see ReplaceRecoveredJournal.
     void StartJournal();
     /// A journal that was refused its file is as none.
     void ForgetRefusedJournal();
@@ -141,6 +145,8 @@ private:
     bool mIsOtherByteOrder = false;
     bool mIsRolledBack = false;
     bool mAreIndexesLost = false;  ///< Recovered from a crash, and not committed since.
+    /// The journal on the disk is still the one that the recovery rolled back.
+    bool mKeepsRecoveredJournal = false;
     DatabaseHeader mHeader;
 
     /// By role. Several roles may share one volume.

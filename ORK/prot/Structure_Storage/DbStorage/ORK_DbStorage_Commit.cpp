@@ -4,10 +4,12 @@
 #include <atomic>
 #include <exception>
 #include <iterator>
+#include <utility>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/LowLevel/Volume/ORK_VolumeOnFile.h"
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
+#include "ORK/prot/Structure_Storage/Journal/ORK_RecoveredVolumeFile.h"
 #include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournal.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Errors/Exception.h"
@@ -124,6 +126,7 @@ void DbStorage::Commit(bool inKeepsJournal) {
     if (!get_IsOpen() || get_IsReadOnly()) {
         return;
     }
+    ReplaceRecoveredJournal();
     ForgetRefusedJournal();
     if (mJournal) {
         CheckNoFailure();
@@ -218,12 +221,32 @@ void DbStorage::Recover(bool inNeedSwap) {
         throw xOSFileError(ERR_OS_FILE_BUSY, get_Location()->get_Path());
     }
 
+    // The recovery is first made in memory, and each volume mounted as it would leave it: one that is then
+    // refused is refused before any file has been written, and the user's next try, or a tool that
+    // salvages what it can, finds the files and the journal as they were.
+    std::array<smart_ptr<RecoveredVolumeFile>, RollbackJournal::kJournaledVolumeCount> recovered;
     RollbackJournal::VolumeFiles files = {};
     for (std::size_t number = 0; number < files.size(); ++number) {
-        const VolumeOnFile* volume = FindOwnVolume(static_cast<EVolumeRole>(number));
-        files[number] = volume && volume->get_File().get_IsOpen() ? &volume->get_File() : nullptr;
+        VolumeOnFile* volume = FindOwnVolume(static_cast<EVolumeRole>(number));
+        if (volume && volume->get_File().get_IsOpen()) {
+            recovered[number] = MakeRef<RecoveredVolumeFile>(volume->get_File());
+            files[number] = recovered[number].get();
+        }
     }
     const bool isRestored = journal->Rollback(files);
+    for (std::size_t number = 0; number < files.size(); ++number) {
+        if (recovered[number]) {
+            const auto trial =
+                MakeRef<VolumeOnFile>(static_cast<EVolumeRole>(number), recovered[number], mCaches.data);
+            trial->Mount();
+            trial->Abandon();
+        }
+    }
+    for (const smart_ptr<RecoveredVolumeFile>& file : recovered) {
+        if (file) {
+            file->WriteBack();
+        }
+    }
     mAreIndexesLost = FindOwnVolume(EVolumeRole::kIndex) != nullptr;
     mIsRolledBack = isRestored || mAreIndexesLost;
 }
@@ -247,30 +270,34 @@ void DbStorage::put_Journaled(bool inJournaled) {
 }
 
 void DbStorage::StartJournal() {
-    std::unique_ptr<RollbackJournal> journal = MakeJournal(get_MainVolume().get_NeedSwap());
+    mJournal = MakeJournal(get_MainVolume().get_NeedSwap());
+    for (VolumeOnFile* volume : get_StoredVolumes()) {
+        volume->put_RollbackJournal(mJournal.get());
+    }
+    mKeepsRecoveredJournal = mIsRolledBack || mAreIndexesLost;
+}
+
+void DbStorage::ReplaceRecoveredJournal() {
+    if (!std::exchange(mKeepsRecoveredJournal, false) || !mJournal || mJournal->get_IsStarted()) {
+        return;
+    }
     try {
-        // After a crash the file must tell a later Open at once that the indexes are lost, and the journal
-        // that was rolled back must not be met again.
-        if (mIsRolledBack || mAreIndexesLost) {
-            journal->OpenForWrite(mAreIndexesLost);
-        }
+        // The file must tell a later Open at once that the indexes are lost, and the journal that was rolled
+        // back must not be met again.
+        mJournal->OpenForWrite(mAreIndexesLost);
     } catch (const xException& error) {
         LogWarning("Unable to create rollback journal ",
-                   journal->get_Name() + ". Error: " + error.get_ErrorString());
+                   mJournal->get_Name() + ". Error: " + error.get_ErrorString());
         // After a crash the file still has to tell the next Open that the indexes are lost.
         if (mAreIndexesLost) {
             throw;
         }
-        journal->Remove();
+        mJournal->Remove();
         // Where no file may be made there never is a journal. A full or failing disk is tried again before
         // the first write, which must not go unprotected.
         if (error.get_ErrorCode() == ERR_OS_FILE_READ_ONLY) {
-            return;
+            DetachJournal();
         }
-    }
-    mJournal = std::move(journal);
-    for (VolumeOnFile* volume : get_StoredVolumes()) {
-        volume->put_RollbackJournal(mJournal.get());
     }
 }
 

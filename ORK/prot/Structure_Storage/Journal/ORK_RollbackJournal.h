@@ -73,6 +73,9 @@ public:
     /// takes nothing, and the volumes are written as if there were none.
     bool get_IsRefused() const { return mIsRefused; }
 
+    /// True once this object has put a journal of its own in place of the file that it found.
+    bool get_IsStarted() const { return mIsStarted; }
+
     /// True when a volume may have been written since the last commit.
     bool get_HasChanges() const { return mHasChanges; }
 
