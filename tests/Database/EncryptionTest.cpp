@@ -1,5 +1,8 @@
 #include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Schema/ORK_I_Schema.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_SchemaItem.h"
 #include "tests/Database/People.h"
 
 namespace ork::test {
@@ -60,6 +63,8 @@ TEST_F(EncryptionTest, DataKeyHidesChangesAndRestoresTheData) {
     ExpectPeople(Table("people"), kPeople);
     EXPECT_TRUE(mDatabase->Diagnose());
     OfDatabase().Decrypt(mOtherKey.get());
+    // A database that was decrypted is plain, and says so to a key.
+    EXPECT_ERROR(ERR_ENCRYPTION_NOT_ENCRYPTED, ReopenWith(mOtherKey.get()));
 
     Reopen();
     ExpectPeople(Table("people"), kPeople);
@@ -163,6 +168,14 @@ TEST_F(EncryptionTest, ADamagedSchemaOfAnEncryptedDatabaseIsNotTakenForAPlainOne
         }
     }
     EXPECT_GT(damagedCount, 0);
+
+    // Pages of texts that trade places leave the tables whole, and give the setting another's value.
+    mFolder.WriteFile(kFileName, sound);
+    ReopenWith(mKey.get(), mOtherKey.get());
+    mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(mDatabase),
+                                            ESchemaItem::kDatabaseIsEncrypted, u"0", /*inCountChange=*/true);
+    mDatabase->Close();
+    EXPECT_ERROR(ERR_INTERNAL_DATA_CORRUPTED, ReopenWith(mKey.get(), mOtherKey.get()));
 }
 
 TEST_F(EncryptionTest, KeysGivenBeforeCreateEncryptFromTheStart) {

@@ -22,13 +22,20 @@ void Database_imp::CheckEncryptionOnLoad() {
     if (get_RequiresEncryptionKey()) {
         CheckKeyAgainstStoredExample();
     } else if (get_IsEncrypted()) {
-        // The setting that says the data is encrypted may be what damage to the schema took: then the key
-        // is not what is wrong.
-        if (!mSchema->IsOpenedSound()) {
+        // The setting that says the data is encrypted may be what damage to the schema took or changed: then
+        // the key is not what is wrong.
+        if (!IsStoredAsPlain() || !mSchema->IsOpenedSound()) {
             ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, "sysItem");
         }
         throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
     }
+}
+
+bool Database_imp::IsStoredAsPlain() const {
+    // A database that was never encrypted stores neither setting, and one that was decrypted stores them so.
+    const std::optional<String> isEncrypted = mSchema->FindValue(*this, ESchemaItem::kDatabaseIsEncrypted);
+    const std::optional<String> example = mSchema->FindValue(*this, ESchemaItem::kDatabaseEncryptedExample);
+    return (!isEncrypted || *isEncrypted == u"0") && (!example || example->isEmpty());
 }
 
 // The key of the structure

@@ -362,6 +362,8 @@ private:
     // Encryption
     void CheckStructureKeyOnOpen() const;
     void CheckEncryptionOnLoad();
+    /// Whether the database's settings of encryption read as a plain database stores them.
+    bool IsStoredAsPlain() const;
     void RewriteStructure(const CipherPair& inCiphers);
     void StoreStructureKeyExample();
 
