@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "ZShared/Values/ValueConversion.h"
+
 // The texts hold lower-case letters, digits, blanks, signs and points. The collation orders the signs unlike
 // SQLite, so texts are only ever compared for equality and with LIKE, which compare alike. A real number that
 // stands alone where its text is compared is one whose shortest text both dialects write alike.
@@ -217,7 +219,9 @@ std::optional<Cell> StoredAs(const BoundValue& inValue, const CursorColumn& inCo
 
 BoundValue ComparedAs(const BoundValue& inValue, const CursorColumn& inColumn) {
     if (inColumn.isFloat && inValue.type != EType::kNull) {
-        return Double(static_cast<float>(RealOf(inValue)));
+        // A number that no float holds even roughly, as 1e-300, compares as itself and finds no 0.
+        const double real = RealOf(inValue);
+        return Double(NearestFloat(real).value_or(real));
     }
     if (inColumn.kind != EKind::kText && inValue.type == EType::kString) {
         return Double(LeadingNumber(inValue.text));
