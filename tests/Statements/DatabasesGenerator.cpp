@@ -18,6 +18,8 @@ const std::vector<std::string> kSequences = {"s1", "s2"};
 const std::vector<std::string> kChannels = {"c1", "c2", "c3"};
 const std::vector<std::string> kDelimiters = {";", "|", "#"};
 const std::vector<std::string> kSeparators = {"/", "-", "."};
+/// The tables of the SQLite files, apart from the native ones so that a conversion adds to what is there.
+const std::vector<std::string> kSqliteTables = {"l1", "l2", "l3"};
 
 template <typename T>
 bool Has(const std::map<std::string, T>& inMap, const std::string& inKey) {
@@ -77,6 +79,10 @@ std::string DatabasesGenerator::Spelled(const std::string& inName) {
         return Upper(inName.substr(0, 1)) + inName.substr(1);
     }
     return inName;
+}
+
+std::string DatabasesGenerator::FileNamed(const std::string& inName) {
+    return Spelled(inName) + (Chance(15) ? ".zdb" : "");
 }
 
 std::string DatabasesGenerator::Quoted(const std::string& inName) {
@@ -172,7 +178,9 @@ DatabasesStep DatabasesGenerator::Draw() {
         step.mDatabase = AnyName();
         step.mTarget = Pick(kTables);
         step.mSql = "USE " + step.mDatabase + "; SELECT COUNT(*) FROM " + step.mTarget;
-    } else if (kind < 28) {
+    } else if (kind < 31) {
+        return Convert();
+    } else if (kind < 35) {
         step.mKind = Chance(50) ? kPrepare : kCursor;
         step.mDatabase = OpenName();
         ModelDatabase& database = mDatabases[step.mDatabase];
@@ -223,7 +231,7 @@ void DatabasesGenerator::AddStatement(DatabasesStep& ioStep, std::string& ioCurr
     }
     // Each case says its statement and its error; the model changes only when the statement runs.
     const bool runs = !mFailed;
-    const int kind = static_cast<int>(mRandom() % 100);
+    const int kind = static_cast<int>(mRandom() % 108);
     if (kind < 14) {
         const int which = static_cast<int>(mRandom() % 10);
         std::string name = which < 7 ? AnyName() : which < 9 ? Upper(AnyName()) : "nowhere";
@@ -438,8 +446,15 @@ void DatabasesGenerator::AddStatement(DatabasesStep& ioStep, std::string& ioCurr
                                                   : ERR_PROJECT_NOT_FOUND);
         return;
     }
-    const std::string sql = Clone(ioStep, ioDatabase);
-    Apply(ioStep, sql, ioStep.mError);
+    if (kind < 100) {
+        const std::string sql = Clone(ioStep, ioDatabase);
+        Apply(ioStep, sql, ioStep.mError);
+        return;
+    }
+    const std::string sql = kind < 104 ? Backup(ioStep, ioCurrent) : Restore(ioStep);
+    if (!sql.empty()) {
+        Apply(ioStep, sql, ioStep.mError);
+    }
 }
 
 void DatabasesGenerator::AddStoreStatement(DatabasesStep& ioStep, ModelDatabase& ioDatabase) {
@@ -603,6 +618,112 @@ std::string DatabasesGenerator::Clone(DatabasesStep& ioStep, const ModelDatabase
         copy.mNote = note;
     }
     return sql;
+}
+
+std::string DatabasesGenerator::Backup(DatabasesStep& ioStep, const std::string& inCurrent) {
+    if (!ioStep.mBackup.empty()) {
+        return {};
+    }
+    const bool runs = !mFailed;
+    const bool bad = Chance(5);
+    const bool named = bad || Chance(70);
+    const std::string name = bad ? Pick(kBadNames) : named ? AnyName() : inCurrent;
+    const std::string sql =
+        "BACKUP DATABASE" + (named ? " " + Quoted(bad ? name : FileNamed(name)) : std::string());
+    if (!runs || RefusesName(ioStep, bad)) {
+        return sql;
+    }
+    const ModelDatabase& source = mDatabases[name];
+    if (!source.mOpen && !source.mOnDisk) {
+        ioStep.mError = ERR_OS_FILE_NOT_FOUND;
+        return sql;
+    }
+    ioStep.mBackup = "b" + std::to_string(mBackups.size() + 1);
+    auto& [database, copy] = mBackups[ioStep.mBackup];
+    database = name;
+    Copy(source, copy);
+    return sql;
+}
+
+std::string DatabasesGenerator::Restore(DatabasesStep& ioStep) {
+    const bool runs = !mFailed;
+    // The backup that this text makes has its folder's name only once the text has run.
+    std::vector<std::string> made;
+    for (const auto& [name, backup] : mBackups) {
+        if (name != ioStep.mBackup) {
+            made.push_back(name);
+        }
+    }
+    const bool missing = made.empty() || Chance(5);
+    std::string backup = "b0";
+    std::string source = AnyName();
+    if (!missing) {
+        backup = Pick(made);
+        const auto chosen = mBackups.find(backup);
+        if (Chance(90)) {
+            source = chosen->second.first;
+        }
+    }
+    const bool bad = Chance(5);
+    const bool as = bad || Chance(60);
+    const std::string target = bad ? Pick(kBadNames) : as ? AnyName() : source;
+    const std::string spelled = bad ? target : FileNamed(target);
+    std::string sql = "RESTORE DATABASE " + Quoted(FileNamed(source)) + " FROM '" + backup + "'" +
+                      (as ? " AS " + Quoted(spelled) : std::string());
+    const bool opens = !bad && Chance(50);
+    if (opens) {
+        sql += "; CREATE DATABASE IF NOT EXISTS " + Quoted(spelled);
+    }
+    if (!runs || RefusesName(ioStep, bad)) {
+        return sql;
+    }
+    ModelDatabase& database = mDatabases[target];
+    if (missing) {
+        ioStep.mError = ERR_OS_FOLDER_NOT_FOUND;
+    } else if (database.mOpen) {
+        ioStep.mError = ERR_FEATURE_NOT_SUPPORTED;
+    } else if (source != mBackups[backup].first) {
+        ioStep.mError = ERR_OS_FILE_NOT_FOUND;
+    } else {
+        database = mBackups[backup].second;
+        if (opens) {
+            database.mOpen = true;
+        }
+    }
+    return sql;
+}
+
+DatabasesStep DatabasesGenerator::Convert() {
+    DatabasesStep step;
+    step.mKind = DatabasesStep::EKind::kConvert;
+    step.mDatabase = AnyName();
+    ModelDatabase& database = mDatabases[step.mDatabase];
+    for (const std::string& table : kSqliteTables) {
+        if (!Has(database.mTables, table) && Chance(60)) {
+            std::vector<std::int64_t>& rows = step.mTables[table];
+            for (int row = static_cast<int>(mRandom() % 4); row > 0; --row) {
+                rows.push_back(std::stoll(Value()));
+            }
+        }
+    }
+    if (step.mTables.empty()) {
+        step.mKind = DatabasesStep::EKind::kFlush;
+        step.mDatabase = OpenName();
+        return step;
+    }
+    if (database.mOpen) {
+        // The target must be closed: the conversion opens it itself.
+        step.mError = ERR_OS_FILE_BUSY;
+        return step;
+    }
+    if (!database.mOnDisk) {
+        step.mError = ERR_OS_FILE_NOT_FOUND;
+        return step;
+    }
+    database.mTables.insert(step.mTables.begin(), step.mTables.end());
+    step.mOpens = Chance(50);
+    database.mOpen = step.mOpens;
+    return step;
 }
 
 std::vector<std::uint32_t> DatabaseSeeds() {

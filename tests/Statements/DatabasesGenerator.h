@@ -60,12 +60,19 @@ struct DatabasesStep {
         kCursor,      ///< Opens a cursor of mSql on mDatabase's own object, and keeps it.
         kPrepareUse,  ///< Prepares mSql, which reaches mDatabase by USE, on the main database, and keeps it.
         kOwnText,     ///< Runs mSql on the object that mDatabase had when it was last open, now closed.
+        kConvert,     ///< Converts an SQLite file of the tables mTables into the native database mDatabase,
+                      ///< and opens it when mOpens says so.
     };
     EKind mKind = EKind::kText;
     std::string mSql;
     std::string mDatabase;
     std::string mTarget;
     ErrorCode mError = ERR_OK;
+    /// The name that the test gives the folder of the backup that the text makes, if it makes one.
+    std::string mBackup;
+    /// The tables of the SQLite file to convert, and the values of their one column n.
+    std::map<std::string, std::vector<std::int64_t>> mTables;
+    bool mOpens = false;
     /// The messages of the result, when the text succeeds.
     std::vector<std::string> mOutputs;
     /// The notifications that reach the process's queue, in order: channel and message.
@@ -100,6 +107,12 @@ private:
     std::string CreateDatabase(DatabasesStep& ioStep);
     std::string DropDatabase(DatabasesStep& ioStep, const std::string& inCurrent);
     std::string Clone(DatabasesStep& ioStep, const ModelDatabase& inSource);
+    /// A backup of the database of the text, or of one by name, open or closed; one a text at most.
+    std::string Backup(DatabasesStep& ioStep, const std::string& inCurrent);
+    /// A restore of one of the backups made so far, under its database's name or another, and now and then
+    /// the opening of what it restored.
+    std::string Restore(DatabasesStep& ioStep);
+    DatabasesStep Convert();
     void AddStoreStatement(DatabasesStep& ioStep, ModelDatabase& ioDatabase);
     /// Drops the temporary objects, which live only as long as the database is open.
     static void DropTemporaries(ModelDatabase& ioDatabase);
@@ -112,6 +125,8 @@ private:
     /// The name as a statement writes it: the database's own, or now and then in another letter case, which
     /// names the same database.
     std::string Spelled(const std::string& inName);
+    /// The same, or now and then as the name of its main file, which names the same database.
+    std::string FileNamed(const std::string& inName);
     std::string Quoted(const std::string& inName);
     std::string Value() { return std::to_string(static_cast<int>(mRandom() % 41) - 20); }
     bool Chance(int inPercent) { return static_cast<int>(mRandom() % 100) < inPercent; }
@@ -124,6 +139,8 @@ private:
     std::string mFolder;
     std::map<std::string, ModelDatabase> mDatabases;
     std::set<std::string> mSubscribed;
+    /// Each backup by the name that the test gives its folder: the database it copied and what it held.
+    std::map<std::string, std::pair<std::string, ModelDatabase>> mBackups;
     /// The databases that have been open at some time, whose last object the test keeps.
     std::set<std::string> mOpenedOnce;
     std::string mDefaultKeyDelimiter;

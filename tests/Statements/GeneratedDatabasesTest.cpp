@@ -1,7 +1,8 @@
 // Seeded runs of several databases in one process: made, opened, switched between, filled, changed, closed,
-// cloned, dumped and dropped beside a main one, by statements of which some must fail, and compared after
-// every step with a model of what each database holds and lists, which files exist, the messages of the
-// results and the notifications that reach the process's queue.
+// cloned, dumped, backed up, restored, converted from SQLite files and dropped beside a main one, by
+// statements of which some must fail, and compared after every step with a model of what each database holds
+// and lists, which files exist, the messages of the results and the notifications that reach the process's
+// queue.
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +11,10 @@
 #include <set>
 
 #include "ORK/publ/Database/ORK_DatabaseProbes.h"
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
 #include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Sql/ORK_SqliteConversion.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Statements/DatabasesGenerator.h"
 #include "tests/Support/SqlTest.h"
@@ -69,14 +72,33 @@ struct Held {
     bool mThroughUse = false;
 };
 
-/// One seed's run, in a folder of its own that is the application's folder, where the databases lie.
+/// What a conversion that the target stopped is counted as.
+constexpr std::uint32_t kRefusedByTarget = ~0u;
+
+/// Whether the name is that of a backup made at some time, such as "20240105_090307".
+bool IsStamped(const std::string& inName) {
+    if (inName.size() != 15 || inName[8] != '_') {
+        return false;
+    }
+    return std::ranges::all_of(inName.substr(0, 8) + inName.substr(9),
+                               [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+/// The folder made for a seed, with the folder of its backups in it.
+std::string MakeSeedFolder(const TempFolder& inFolder, std::uint32_t inSeed) {
+    const std::string folder = inFolder.PathOf("seed" + std::to_string(inSeed));
+    std::filesystem::create_directories(folder + "/backups");
+    return folder;
+}
+
+/// One seed's run, in a folder of its own that is the application's folder and the host's folder of
+/// databases, where the databases lie, beside the host's folder of backups.
 class DatabasesRun {
 public:
     DatabasesRun(std::uint32_t inSeed, const TempFolder& inFolder)
         : mSeed(inSeed),
-          mFolder(inFolder.PathOf("seed" + std::to_string(inSeed))),
+          mFolder(MakeSeedFolder(inFolder, inSeed)),
           mTrace(std::getenv("QUILLFERN_DATABASE_TRACE") != nullptr) {
-        std::filesystem::create_directory(mFolder);
         I_Disk_Location::SetAppLocation(CreateDiskLocation(mFolder));
         mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
         mSql->get_Database()->put_Location(CreateDiskLocation(mFolder + "/main.zdb").get());
@@ -139,6 +161,14 @@ private:
             case kPrepareUse: return "prepare on main: " + inStep.mSql;
             case kCursor: return "cursor on " + inStep.mDatabase + ": " + inStep.mSql;
             case kOwnText: return "on the closed object of " + inStep.mDatabase + ": " + inStep.mSql;
+            case kConvert: {
+                std::string tables;
+                for (const auto& [table, rows] : inStep.mTables) {
+                    tables += " " + table + ":" + Listed(rows);
+                }
+                return "convert an SQLite file of" + tables + " into " + inStep.mDatabase +
+                       (inStep.mOpens ? ", and open it" : "");
+            }
         }
         return {};
     }
@@ -153,6 +183,99 @@ private:
         return QueryAs<zsql::I_SqlDatabase>(get_Database(String(inName.c_str())));
     }
 
+    /// The main file of the database of that name, in the letter case that made it, or else in its own.
+    std::string MainFile(const std::string& inName) const {
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+            if (Lower(entry.path().filename()) == inName + ".zdb") {
+                return entry.path();
+            }
+        }
+        return mFolder + "/" + inName + ".zdb";
+    }
+
+    /// Runs the step's text, collecting its outputs, and says the error that stopped it.
+    std::uint32_t RunText(const DatabasesStep& inStep, std::string& outMessage,
+                          std::vector<std::string>& outOutputs) {
+        try {
+            zsql::I_SqlDatabase& database =
+                inStep.mKind == DatabasesStep::EKind::kText ? *mSql : *mObjects.at(inStep.mDatabase);
+            const auto result = database.SqlQueryEx(String(inStep.mSql.c_str()), zsql::kCollectOutputs);
+            for (const String& output : result->get_Outputs()->get_Items()) {
+                outOutputs.push_back(output.toUtf8());
+            }
+        } catch (const xException& failure) {
+            outMessage = failure.what();
+            return failure.get_ErrorCode();
+        }
+        return ERR_OK;
+    }
+
+    /// Converts an SQLite file of the step's tables into its database, and says the error that stopped it.
+    std::uint32_t Convert(const DatabasesStep& inStep, std::string& outMessage) {
+        const std::string file = mFolder + "/source.sqlite";
+        std::filesystem::remove(file);
+        const auto source = zsql::CreateSqliteDatabase(CreateDiskLocation(String(file.c_str())), 10, 50);
+        source->Create();
+        std::string script;
+        for (const auto& [table, rows] : inStep.mTables) {
+            script += "CREATE TABLE " + table + " (n INTEGER);";
+            for (const std::int64_t value : rows) {
+                script += "INSERT INTO " + table + " VALUES (" + std::to_string(value) + ");";
+            }
+        }
+        source->SqlExecute(String(script.c_str()));
+        source->Close();
+        std::uint32_t error = ERR_OK;
+        try {
+            ConvertSQLiteToZDB(source, CreateDiskLocation(String(MainFile(inStep.mDatabase).c_str())),
+                               nullptr, {});
+            if (inStep.mOpens) {
+                mSql->SqlExecute(String(("CREATE DATABASE IF NOT EXISTS " + inStep.mDatabase).c_str()));
+            }
+        } catch (const xException& failure) {
+            error = failure.get_ErrorCode();
+            outMessage = failure.what();
+        } catch (const String& failure) {
+            // The target refused a step, which the model never expects.
+            error = kRefusedByTarget;
+            outMessage = failure.toUtf8();
+        }
+        std::filesystem::remove(file);
+        std::filesystem::remove(mFolder + "/Log_ConvertSQLiteToZDB.txt");
+        return error;
+    }
+
+    /// Gives the backup that the step made the name that the model knows it by, so that the next one in the
+    /// same second need not wait, and says where the backups differ from the model's.
+    std::string NameBackup(const DatabasesStep& inStep) {
+        const std::string folder = mFolder + "/backups";
+        std::vector<std::string> made;
+        std::string differences;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename();
+            if (IsStamped(name)) {
+                made.push_back(name);
+                // A restored database builds its indexes again, from the records that the backup holds.
+                for (const auto& file : std::filesystem::directory_iterator(entry.path())) {
+                    if (file.path().extension() == ".ind") {
+                        differences +=
+                            "\n  the backup holds the index volume " + file.path().filename().string();
+                    }
+                }
+            } else if (!mBackups.contains(name)) {
+                differences += "\n  the backup folder holds " + name;
+            }
+        }
+        if (inStep.mBackup.empty() ? !made.empty() : made.size() != 1) {
+            differences += "\n  " + std::to_string(made.size()) + " backups made, the model " +
+                           (inStep.mBackup.empty() ? "none" : "one");
+        } else if (!made.empty()) {
+            std::filesystem::rename(folder + "/" + made[0], folder + "/" + inStep.mBackup);
+            mBackups.insert(inStep.mBackup);
+        }
+        return differences;
+    }
+
     void Drain() {
         while (GetLocalNotificationQueue()->TakeNotification()) {
         }
@@ -164,21 +287,15 @@ private:
         std::string differences;
         switch (inStep.mKind) {
             case kText:
-            case kOwnText: {
+            case kOwnText:
+            case kConvert: {
                 std::uint32_t error = ERR_OK;
                 std::string message;
                 std::vector<std::string> outputs;
-                try {
-                    zsql::I_SqlDatabase& database =
-                        inStep.mKind == kText ? *mSql : *mObjects.at(inStep.mDatabase);
-                    const auto result =
-                        database.SqlQueryEx(String(inStep.mSql.c_str()), zsql::kCollectOutputs);
-                    for (const String& output : result->get_Outputs()->get_Items()) {
-                        outputs.push_back(output.toUtf8());
-                    }
-                } catch (const xException& failure) {
-                    error = failure.get_ErrorCode();
-                    message = failure.what();
+                if (inStep.mKind == kConvert) {
+                    error = Convert(inStep, message);
+                } else {
+                    error = RunText(inStep, message, outputs);
                 }
                 if (error != static_cast<std::uint32_t>(inStep.mError)) {
                     differences += "\n  error " + ErrorName(error) + " " + message + ", the model " +
@@ -194,6 +311,7 @@ private:
                     }
                     differences += "\n  printed" + actual + ", the model" + expected;
                 }
+                differences += NameBackup(inStep);
                 break;
             }
             case kFlush: Open(inStep.mDatabase)->get_Database()->Flush(); break;
@@ -459,6 +577,13 @@ private:
     const bool mTrace;
     smart_ptr<zsql::I_SqlDatabase> mSql;
     std::vector<Held> mHeld;
+    /// The backups made so far, by the names that the test gave their folders.
+    std::set<std::string> mBackups;
+    ClientContext& mContext = *GetClientContext();
+    StValue<smart_ptr<I_Location>> mBackupFolder{mContext.mSystemBackupFolder,
+                                                 CreateDiskLocation(String((mFolder + "/backups").c_str()))};
+    StValue<smart_ptr<I_Location>> mDatabaseFolder{mContext.mSystemFolder,
+                                                   CreateDiskLocation(String(mFolder.c_str()))};
     /// The object that each database had when it was last open.
     std::map<std::string, smart_ptr<zsql::I_SqlDatabase>> mObjects;
 };
