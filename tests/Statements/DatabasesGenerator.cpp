@@ -698,8 +698,15 @@ DatabasesStep DatabasesGenerator::Convert() {
     step.mKind = DatabasesStep::EKind::kConvert;
     step.mDatabase = AnyName();
     ModelDatabase& database = mDatabases[step.mDatabase];
+    // A table of a name that the target has, in any letter case, stops the conversion before it copies.
+    const bool clashes = !database.mTables.empty() && Chance(10);
+    if (clashes) {
+        auto taken = database.mTables.begin();
+        std::advance(taken, mRandom() % database.mTables.size());
+        step.mTables[Spelled(taken->first)] = {std::stoll(Value())};
+    }
     for (const std::string& table : kSqliteTables) {
-        if (!Has(database.mTables, table) && Chance(60)) {
+        if (!clashes && !Has(database.mTables, table) && Chance(60)) {
             std::vector<std::int64_t>& rows = step.mTables[table];
             for (int row = static_cast<int>(mRandom() % 4); row > 0; --row) {
                 rows.push_back(std::stoll(Value()));
@@ -718,6 +725,10 @@ DatabasesStep DatabasesGenerator::Convert() {
     }
     if (!database.mOnDisk) {
         step.mError = ERR_OS_FILE_NOT_FOUND;
+        return step;
+    }
+    if (clashes) {
+        step.mError = kConversionRefused;
         return step;
     }
     database.mTables.insert(step.mTables.begin(), step.mTables.end());

@@ -49,6 +49,9 @@ struct ModelDatabase {
     std::set<std::string> mInUse;
 };
 
+/// What a conversion counts as when the target refuses one of its steps, which throws a text of its own.
+inline constexpr ErrorCode kConversionRefused = ~ErrorCode{0};
+
 /// One thing that the test does, and what must come of it.
 struct DatabasesStep {
     enum class EKind : std::uint8_t {

@@ -72,9 +72,6 @@ struct Held {
     bool mThroughUse = false;
 };
 
-/// What a conversion that the target stopped is counted as.
-constexpr std::uint32_t kRefusedByTarget = ~0u;
-
 /// Whether the name is that of a backup made at some time, such as "20240105_090307".
 bool IsStamped(const std::string& inName) {
     if (inName.size() != 15 || inName[8] != '_') {
@@ -236,8 +233,7 @@ private:
             error = failure.get_ErrorCode();
             outMessage = failure.what();
         } catch (const String& failure) {
-            // The target refused a step, which the model never expects.
-            error = kRefusedByTarget;
+            error = kConversionRefused;
             outMessage = failure.toUtf8();
         }
         std::filesystem::remove(file);
