@@ -1030,6 +1030,39 @@ TEST_F(XmlDumpTest, AForeignKeyIsAConstraintOfTheLoadedDatabaseBeforeItIsReopene
     loaded->Close();
 }
 
+TEST_F(XmlDumpTest, AForeignKeyThatAloneIndexesItsFieldGivesTheFieldNoIndexConstraint) {
+    I_TableEx& keys = *QueryAs<I_TableEx>(mDatabase->CreateTable("keys"));
+    keys.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique);
+    I_TableEx& refs = *QueryAs<I_TableEx>(mDatabase->CreateTable("refs"));
+    // p takes its index from its key, q has an index constraint of its own.
+    refs.CreateFieldEx("p", EValueType::kLong, kFieldNullable);
+    refs.CreateFieldEx("q", EValueType::kLong, kFieldNullable | kFieldIndexed);
+    AddRow(keys, {"1"});
+    AddRow(keys, {"2"});
+    AddRow(refs, {"1", "2"});
+    AddRow(refs, {"2", "2"});
+    for (const char* field : {"p", "q"}) {
+        refs.get_Constrainable().AddConstraint(
+            *CreateConstraint(refs, String(), EConstraintKind::kForeignKey, EConstraintLevel::kColumn, false,
+                              *Create_ForeignKey_Properties(*keys.get_FieldPtr(String("k")),
+                                                            *refs.get_FieldPtr(String(field)))));
+    }
+    ASSERT_TRUE(refs.get_FieldPtr(String("p"))->get_Indexed());
+    ASSERT_EQ(FindFieldConstraint(*refs.get_FieldPtr(String("p")), EConstraintKind::kIndex), nullptr);
+    Dump(*mDatabase, "fk.xml", "UTF-8");
+    const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("fk.xml", "UTF-8", "copy");
+    I_TableEx& copy = *loaded->FindTable("refs");
+    for (const char* name : {"p", "q"}) {
+        SCOPED_TRACE(name);
+        const I_FieldEx& field = *copy.get_FieldPtr(String(name));
+        EXPECT_TRUE(field.get_Indexed());
+        EXPECT_NE(FindFieldConstraint(field, EConstraintKind::kForeignKey), nullptr);
+        EXPECT_EQ(KeysOf(field), KeysOf(*refs.get_FieldPtr(String(name))));
+    }
+    EXPECT_ERROR(ERR_CONSTRAINT_FOREIGN_KEY_VIOLATION, AddRow(copy, {"3"}));
+    loaded->Close();
+}
+
 TEST_F(XmlDumpTest, AFailedTableLoadLeavesTheFieldThatItsPrimaryKeyWouldTake) {
     I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("keyed"));
     table.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique | kFieldNullable);

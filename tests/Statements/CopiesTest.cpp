@@ -436,9 +436,12 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
         QueryAs<I_SchemaStorable>(QueryAs<I_DatabaseEx>(copy)->FindKeyValue("kv"))->get_StoredProperties();
     ASSERT_NE(copiedMarks.get_Property("mark"), nullptr);
     EXPECT_EQ(copiedMarks.get_Property("mark")->get_String(), "kept too");
+    // A foreign key's index is the key's alone, as in the source, and the key's name is its link's.
     const std::pair<const char*, std::vector<std::string>> lists[] = {
         {"SHOW CONSTRAINTS FROM k", {"fld_name", "fld_kind", "fld_table_level", "fld_index_name"}},
-        {"SHOW INDEXES FROM k", {"fld_name", "fld_unique", "fld_constraint_name"}}};
+        {"SHOW INDEXES FROM k", {"fld_name", "fld_unique", "fld_constraint_name"}},
+        {"SHOW CONSTRAINTS FROM f", {"fld_kind", "fld_field_names", "fld_index_name"}},
+        {"SHOW CONSTRAINTS FROM fi", {"fld_kind", "fld_field_names", "fld_index_name"}}};
     for (const auto& [list, columns] : lists) {
         Rows copied = FetchColumns(*copy->SqlSelect(list), columns);
         Rows source = FetchColumns(*mSql->SqlSelect(list), columns);

@@ -50,6 +50,13 @@ std::vector<FieldKeyConstraint> GetFieldKeyConstraints(const I_FieldEx& inField)
 /// there are any, those of its index go, but for an identity field, which makes no index for them.
 FieldFlags FlagsBesideKeyConstraints(FieldFlags inFlags, std::span<const FieldKeyConstraint> inConstraints);
 
+/// Whether the field's index is there for a foreign key on it alone, with no primary key, unique or index
+/// constraint of the field's own. A copy makes such a field without its index, which the copy's foreign key
+/// makes again, so that the copy lists no index constraint that its source does not.
+bool IsIndexedForForeignKeyAlone(const I_FieldEx& inField);
+/// Indexes a foreign key's referring field that is not indexed yet, as the key needs, with no constraint of
+/// the field's own; true when it made the index.
+bool IndexForForeignKey(I_FieldEx& ioPointer);
 /// Gives a field that was made without the flags of its index these constraints, and so its index, in their
 /// order. A constraint of a kind that the field has already, as a BOOLEAN field has its index constraint from
 /// the start, takes the name; a name that the table has taken is generated anew.

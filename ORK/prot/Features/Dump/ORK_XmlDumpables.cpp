@@ -671,6 +671,11 @@ void Dumpable_XML_Table::DumpField(Dumper_XML& ioWriter, I_FieldEx& inField) con
         if (inField.get_Indexed() && !inField.get_IndexName().isEmpty()) {
             ioWriter.WriteTextElement("IndexName", inField.get_IndexName());
         }
+        // The foreign key makes this index again, and a constraint made of the flag would be one the
+        // source does not have.
+        if (IsIndexedForForeignKeyAlone(inField)) {
+            ioWriter.WriteBoolElement("IndexedForForeignKey", true);
+        }
         // Indexed and Unique tell of one constraint, under no name: a field may have an index constraint
         // beside its unique one, each named as it was made.
         for (const FieldKeyConstraint& constraint : GetFieldKeyConstraints(inField)) {

@@ -473,6 +473,9 @@ void FieldHandler::OnFinish(XmlLoader&) {
     const bool isUniqueIdentity =
         (flags & kFieldIdentity) != 0 && (flags & kFieldUnique) != 0 && (flags & kFieldIndexed) == 0;
     flags = FlagsBesideKeyConstraints(flags, mKeyConstraints);
+    if (Flag(u"IndexedForForeignKey")) {
+        flags &= ~kFieldIndexed;
+    }
     if (isUniqueIdentity) {
         flags &= ~kFieldUnique;
     }

@@ -220,12 +220,15 @@ I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget) {
         !database.FindIndex(inField.get_IndexName())) {
         properties->Add(MakeRef<Prop_IndexName>(inField.get_IndexName()));
     }
-    // The field's unique and index constraints make its index, each under its name; a field indexed by
-    // none, as for a foreign key, takes its index from its flags.
+    // The field's unique and index constraints make its index, each under its name, and a foreign key
+    // makes that of a field that has none; a field indexed by none other takes its index from its flags.
     const std::vector<FieldKeyConstraint> keys = GetFieldKeyConstraints(inField);
+    FieldFlags flags = FlagsBesideKeyConstraints(inField.get_Flags(), keys);
+    if (IsIndexedForForeignKeyAlone(inField)) {
+        flags &= ~kFieldIndexed;
+    }
     const smart_ptr<I_FieldEx> copy =
-        ioTarget.CreateFieldEx(inField.get_Name(), inField.get_Type(),
-                               FlagsBesideKeyConstraints(inField.get_Flags(), keys), properties.get());
+        ioTarget.CreateFieldEx(inField.get_Name(), inField.get_Type(), flags, properties.get());
     AddFieldKeyConstraints(*copy, keys);
     if (const smart_ptr<I_Value> value = inField.get_DefaultValue()) {
         copy->put_DefaultValue(value->Clone().get());
@@ -625,6 +628,8 @@ private:
         if (mWithData && key.get_Identity()) {
             RemapIdentityPointers(key, pointer, targetKey, targetPointer);
         }
+        // A pointer that its key alone indexed was made without its index.
+        IndexForForeignKey(targetPointer);
         const auto properties = Create_ForeignKey_Properties(targetKey, targetPointer,
                                                              ioLink.get_OnDeletion(), ioLink.get_OnUpdate());
         mTarget.CreateLink(ioLink.get_Name(), ELinkKind::kOnValues, properties.get());

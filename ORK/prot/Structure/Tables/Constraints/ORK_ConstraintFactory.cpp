@@ -161,10 +161,7 @@ smart_ptr<I_Link> CreateForeignKeyLink(I_FieldEx& ioPointer, const ConstraintHea
     for (const auto& property : inProperties) {
         properties->Add(property);
     }
-    const bool needsIndex = !ioPointer.get_Indexed() && (ioPointer.get_ForbiddenFlags() & kFieldIndexed) == 0;
-    if (needsIndex) {
-        ioPointer.DoPutIndexed(true);
-    }
+    const bool needsIndex = IndexForForeignKey(ioPointer);
     try {
         return ioPointer.get_TablePtr()->get_DatabasePtr()->CreateLinkEx(
             inHeading.name, ELinkKind::kOnValues, *properties, inHeading.isTemporary, true);
@@ -281,6 +278,27 @@ FieldFlags FlagsBesideKeyConstraints(FieldFlags inFlags, std::span<const FieldKe
         return inFlags;
     }
     return static_cast<FieldFlags>(inFlags & ~(kFieldIndexed | kFieldUnique));
+}
+
+bool IndexForForeignKey(I_FieldEx& ioPointer) {
+    if (ioPointer.get_Indexed() || (ioPointer.get_ForbiddenFlags() & kFieldIndexed) != 0) {
+        return false;
+    }
+    ioPointer.DoPutIndexed(true);
+    return true;
+}
+
+bool IsIndexedForForeignKeyAlone(const I_FieldEx& inField) {
+    if (!inField.get_Indexed() || inField.get_Unique()) {
+        return false;
+    }
+    for (const EConstraintKind kind : {EConstraintKind::kPrimaryKey, EConstraintKind::kUnique,
+                                       EConstraintKind::kIndex, EConstraintKind::kForeignKey}) {
+        if (FindFieldConstraint(inField, kind)) {
+            return kind == EConstraintKind::kForeignKey;
+        }
+    }
+    return false;
 }
 
 void AddFieldKeyConstraints(I_FieldEx& ioField, std::span<const FieldKeyConstraint> inConstraints) {
