@@ -466,6 +466,27 @@ TEST_F(SqlDumpTest, AnIndexConstraintBesideAUniqueOneComesBackUnderItsName) {
               read(*mSql, "SHOW INDEXES FROM t", {"fld_name", "fld_unique"}));
 }
 
+TEST_F(SqlDumpTest, AForeignKeysIndexAndAnObjectPointersIndexConstraintComeBackAsTheyWere) {
+    // kid is indexed for its key alone, own by its own index constraint too, and up by the pointer's.
+    Execute(
+        "CREATE TABLE k (id LONG PRIMARY KEY); CREATE TABLE r (kid LONG REFERENCES k(id), own LONG INDEXED "
+        "REFERENCES k(id), up OBJECTPTR CONSTRAINT ptr REFERENCES k ON DELETE SET NULL);"
+        "INSERT INTO k VALUES (1), (2); INSERT INTO r VALUES (1, 2, 2), (2, 2, 1);"
+        "SET PROPERTY mark OF CONSTRAINT r.I_r_up TO 'kept'");
+    mDatabase->Dump(*mFolder.LocationOf("pointers.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                    false, OS_Type::kUnix, "");
+    const auto target = LoadDump(mFolder, "pointers");
+    const auto read = [](zsql::I_SqlDatabase& ioSql) {
+        Rows rows = FetchColumns(*ioSql.SqlSelect("SHOW CONSTRAINTS FROM r"),
+                                 {"fld_kind", "fld_field_names", "fld_index_name"});
+        std::ranges::sort(rows);
+        return rows;
+    };
+    EXPECT_EQ(read(*target), read(*mSql));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("GET PROPERTY mark OF CONSTRAINT r.I_r_up")), (Rows{{"kept"}}));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT kid FROM r WHERE kid = 2")), (Rows{{"2"}}));
+}
+
 TEST_F(SqlDumpTest, ADumpsSettingsGoToTheDatabaseThatItLoadsInto) {
     // The script names the database that it came from, which may be open beside the one that it goes into.
     Execute("SET PROPERTY KeyDelimiter, DateSeparator OF DATABASE TO ';', '/'");

@@ -1229,7 +1229,10 @@ void Dumper_SQL::WriteForeignKeyIndexes() {
     for (I_TableEx* table : GetTablesForDump(mDatabase)) {
         bool isFirst = true;
         for (I_FieldEx* field : GetFieldsForDump(*table)) {
-            if (field->get_Unique() || !FindSingleForeignKey(*table, *field)) {
+            // A foreign key makes the index that it alone holds, which an index made here would give a
+            // constraint that the source does not have.
+            if (field->get_Unique() || !FindSingleForeignKey(*table, *field) ||
+                IsIndexedForForeignKeyAlone(*field)) {
                 continue;
             }
             if (isFirst) {
@@ -1647,8 +1650,21 @@ void Dumper_SQL::WriteLink(I_Link& inLink) {
                 WriteName(first->get_Name().view());
                 onDelete(false);
                 WriteFieldOptions(*field);
+                // MODIFY drops the column's index constraint unless it declares it again, and no statement
+                // adds one to a column that its pointer keeps indexed.
+                I_Constraint* own = FindFieldConstraint(*field, EConstraintKind::kIndex);
+                if (own && !own->get_IsTemporary()) {
+                    Write(" CONSTRAINT ");
+                    WriteName(own->get_Name().view());
+                    Write(" INDEXED");
+                }
                 Write("; ");
                 WriteNewLine(2);
+                if (own && !own->get_IsTemporary()) {
+                    WritePropertySet(
+                        *own, "CONSTRAINT",
+                        QuotedName(second->get_Name().view()) + u"." + QuotedName(own->get_Name().view()));
+                }
             }
             break;
         case ELinkKind::kBinary:
