@@ -681,11 +681,8 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
         readings.push_back(notes);
     }
     read("SHOW SEQUENCES", {"fld_id"});
-    // The indexes and constraints as the engine lists them, which the copies do not all make again alike
-    // yet: each copy lists an Index constraint beside a foreign key, whose index the source's key owns
-    // alone, an SQL dump makes no Index constraint of an object pointer's own, and after the tables' XML
-    // dumps the indexes of the pointers count fewer distinct values than the source's. The columns' own flags
-    // of key and index, the tables' counts of keys and links, and the links are compared always.
+    // The indexes and constraints as the engine lists them. The columns' own flags of key and index, the
+    // tables' counts of keys and links, and the links are compared always.
     const bool isWithKeys = std::getenv("QUILLFERN_COPY_KEYS") != nullptr;
     // A copy closes the gaps that deletions left among the RecIDs.
     read("SHOW TABLES", {"fld_id", "fld_physicalrecord_count"});
@@ -694,7 +691,10 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
         if (isWithKeys) {
             // Indexes and keys that the engine named may be named anew by a copy, and an index's size is
             // its pages'.
-            read("SHOW INDEXES FROM " + table, {"fld_name", "fld_constraint_name", "fld_size"});
+            read("SHOW INDEXES FROM " + table,
+                 {"fld_name", "fld_constraint_name", "fld_size", "fld_distinct_values_count"});
+            readings.push_back(ReadIndexValues(ioSql, table, false));
+            readings.push_back(ReadIndexValues(ioSql, table, true));
             readSorted("SHOW CONSTRAINTS FROM " + table, {"fld_name", "fld_index_name"});
         }
         read("SHOW CHECKS FROM " + table);
@@ -727,6 +727,27 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
         readings.push_back(properties);
     }
     return readings;
+}
+
+CopiesGenerator::Reading CopiesGenerator::ReadIndexValues(zsql::I_SqlDatabase& ioSql,
+                                                          const std::string& inTable, bool inAgainstColumns) {
+    Reading reading{(inAgainstColumns ? kIndexValuesAgainstColumns : kIndexValues) + inTable, {}};
+    const Rows indexes = FetchColumns(*ioSql.SqlSelect(String(("SHOW INDEXES FROM " + inTable).c_str())),
+                                      {"fld_field_name", "fld_distinct_values_count"});
+    for (const Row& index : indexes) {
+        if (!inAgainstColumns) {
+            reading.mRows.push_back(index);
+            continue;
+        }
+        // A compound index counts what no one column holds.
+        if (index[0].find(',') != std::string::npos) {
+            continue;
+        }
+        const std::string counted = FetchRows(*ioSql.SqlSelect(
+            String(("SELECT COUNT(DISTINCT \"" + index[0] + "\") FROM " + inTable).c_str())))[0][0];
+        reading.mRows.push_back({index[0], index[1] == counted ? "as its column" : "column " + counted});
+    }
+    return reading;
 }
 
 I_KeyValueEx* StoreOf(const I_DatabaseEx& inDatabase, const char* inTable, const char* inStore) {

@@ -42,10 +42,23 @@ public:
     }
     static constexpr const char* kStoreProperties = "stored properties of the store ";
 
+    /// Whether the reading is of the distinct values that the indexes of a table with pointers count, which
+    /// after a table's dump are those of the pointers that found their records again. That each index
+    /// counts what its column holds is read apart, and holds in every copy.
+    static bool IsOfPointersIndexValues(const std::string& inWhat) {
+        return inWhat == std::string(kIndexValues) + "child" || inWhat == std::string(kIndexValues) + "fi";
+    }
+    static constexpr const char* kIndexValues = "distinct values of the indexes of ";
+    static constexpr const char* kIndexValuesAgainstColumns =
+        "distinct values of the indexes, and of the columns, of ";
+
     /// The tables that Fill makes, in an order in which each one's dump may load after those before it.
     static const std::vector<std::string>& TableNames();
 
 private:
+    /// Each index's field and the distinct values that it counts, or whether its column holds as many.
+    static Reading ReadIndexValues(zsql::I_SqlDatabase& ioSql, const std::string& inTable,
+                                   bool inAgainstColumns);
     /// The constraints of tagged, its records, and stored properties of constraints and stores.
     void FillTagged(zsql::I_SqlDatabase& ioSql);
     /// A table of LargeRowCount records, and a text of megabytes in the record of kinds of that RecID.

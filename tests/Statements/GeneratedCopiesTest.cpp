@@ -219,7 +219,8 @@ const GeneratedCopies::Copy kCopies[] = {
          ioCopies.LoadTables(inTarget, EDumpFormat::kXml);
      },
      [](const std::string& inWhat) {
-         return CopiesGenerator::IsOfTables(inWhat) && inWhat.find(" JOIN ") == std::string::npos;
+         return CopiesGenerator::IsOfTables(inWhat) && inWhat.find(" JOIN ") == std::string::npos &&
+                !CopiesGenerator::IsOfPointersIndexValues(inWhat);
      }},
     {"clone", [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.Clone(inTarget); }},
     {"restored",
