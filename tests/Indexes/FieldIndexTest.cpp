@@ -647,6 +647,69 @@ TEST_F(FieldIndexTest, LongTextsInTwoFormsAreOneKey) {
     EXPECT_EQ(ItemsOf(ordered->FindAsArraySet(*CreateValueString(forms[1][0]), 9)), (RecIDs{2, 4}));
 }
 
+/// A hash index hashes the collation's sort key of a text, which every text that the collation takes for
+/// equal shares, in another case, with an accent written apart or with a character that weighs nothing: a
+/// lookup finds them all, and a unique index refuses the second, added one by one or filled at once.
+TEST_F(FieldIndexTest, TextsEqualUnderTheCollationShareAHash) {
+    struct Case {
+        EColAttributeValue strength;
+        const char16_t* first;
+        const char16_t* second;
+    };
+    const Case kCases[] = {
+        {EColAttributeValue::kPrimary, u"abc", u"ABC"},
+        {EColAttributeValue::kTertiary, u"\u00fc", u"u\u0308"},
+        {EColAttributeValue::kTertiary, u"x", u"x\u00ad"},
+        {EColAttributeValue::kTertiary, u"", u"\u00ad"},
+    };
+    for (std::size_t at = 0; at < std::size(kCases); ++at) {
+        const auto& [strength, first, second] = kCases[at];
+        I_FieldEx& field = AddField("a" + ToString(at), kVarChar);
+        QueryAs<I_Localizable>(&field)->put_CollationAttribute(EColAttribute::kStrength, strength);
+        const RecID firstID = AddText(field, first);
+        const smart_ptr<I_Index> unique = MakeIndex(EIndexKind::kHashUnique, field);
+        const RecID secondID = AddText(field, second);
+        EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, unique->AddRecord(*CreateValueString(second), secondID));
+        EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, MakeIndex(EIndexKind::kHashUnique, field));
+        const smart_ptr<I_Index> hashed = MakeIndex(EIndexKind::kHash, field);
+        EXPECT_TRUE(hashed->get_HashesCollationKeys());
+        for (const char16_t* text : {first, second}) {
+            EXPECT_EQ(ItemsOf(hashed->FindAsArraySet(*CreateValueString(text), 9)),
+                      (RecIDs{firstID, secondID}));
+        }
+    }
+}
+
+/// An index file written before hashes kept to the collation's sort keys hashes the units of each text, and
+/// goes on doing so, so that it still finds what it holds.
+TEST_F(FieldIndexTest, AHashIndexWrittenBeforeGoesOnHashingUnits) {
+    I_FieldEx& field = AddField("a", kVarChar);
+    QueryAs<I_Localizable>(&field)->put_CollationAttribute(EColAttribute::kStrength,
+                                                           EColAttributeValue::kPrimary);
+    const smart_ptr<I_File> file = CreateMemoryFile();
+    const smart_ptr<I_Index> index =
+        CreateIndex(EIndexKind::kHash, &field, *field.get_Value(), file, 99, "ix");
+    index->Create();
+    index->Close();
+    constexpr std::uint64_t kKeyFormOffset = 28;
+    const std::uint32_t firstForm = 0;
+    file->Write(&firstForm, kKeyFormOffset, sizeof(firstForm));
+    index->Open();
+    EXPECT_FALSE(index->get_HashesCollationKeys());
+    for (const char16_t* text : {u"abc", u"ABC"}) {
+        index->AddRecord(*CreateValueString(text), AddText(field, text));
+    }
+    index->Close();
+    index->Open();
+    EXPECT_FALSE(index->get_HashesCollationKeys());
+    EXPECT_EQ(ItemsOf(index->FindAsArraySet(*CreateValueString(u"ABC"), 9)), RecIDs{2});
+    const std::uint32_t unknownForm = 7;
+    index->Close();
+    file->Write(&unknownForm, kKeyFormOffset, sizeof(unknownForm));
+    index->Open();
+    EXPECT_ERROR(ERR_INDEX_CORRUPTED, index->FindAsArraySet(*CreateValueString(u"ABC"), 9));
+}
+
 // Integers and texts of several columns are sorted by bytes made once for each key, NULLs first, a text
 // that begins another before it; other parts compare. Keys of integers alone are sorted by their parts'
 // numbers, packed into words as their spread allows: one word, several, a part that never changes, and a

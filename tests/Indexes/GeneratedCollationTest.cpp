@@ -165,8 +165,8 @@ std::u16string CaseMapped(const std::u16string& inText, const std::string& inLoc
 }
 
 struct Record {
-    Value a;  ///< Also in p, which has no index, and in w, a TEXT column.
-    std::u16string u;
+    Value a;           ///< Also in p, which has no index, in w, a TEXT column, and in h, which is hashed.
+    std::u16string u;  ///< Also in v, which a unique hash index keeps.
     std::u16string c;
     std::int64_t n = 0;
 };
@@ -180,7 +180,9 @@ const Column kColumns[] = {
     {"a", [](const Record& inRecord) { return inRecord.a; }},
     {"p", [](const Record& inRecord) { return inRecord.a; }},
     {"w", [](const Record& inRecord) { return inRecord.a; }},
+    {"h", [](const Record& inRecord) { return inRecord.a; }},
     {"u", [](const Record& inRecord) { return Value(inRecord.u); }},
+    {"v", [](const Record& inRecord) { return Value(inRecord.u); }},
     {"c", [](const Record& inRecord) { return Value(inRecord.c); }},
 };
 
@@ -245,8 +247,9 @@ protected:
 
     void MakeTables() {
         Run("CREATE TABLE t (id INTEGER, a VARCHAR(320), p VARCHAR(320), w TEXT, u VARCHAR(320) UNIQUE, "
-            "c STRING(320), n INTEGER); CREATE INDEX ia ON t (a); CREATE INDEX iw ON t (w); "
-            "CREATE UNIQUE INDEX icn ON t (c(8), n); "
+            "c STRING(320), n INTEGER, h VARCHAR(320), v VARCHAR(320)); CREATE INDEX ia ON t (a); "
+            "CREATE INDEX iw ON t (w); CREATE UNIQUE INDEX icn ON t (c(8), n); "
+            "CREATE INDEX ih ON t USING HASH (h); CREATE UNIQUE INDEX iv ON t USING HASH (v); "
             "CREATE TABLE r (rid INTEGER, k VARCHAR(320), q VARCHAR(320)); CREATE INDEX ik ON r (k)");
     }
 
@@ -315,11 +318,12 @@ protected:
         const bool expected =
             TakesU(*mCurrent, inId, record.u) && TakesCN(*mCurrent, inId, record.c, record.n);
         const std::string a = record.a ? "?" : "NULL";
-        const std::vector<Value> binds =
-            record.a ? std::vector<Value>{record.a, record.a, record.a, record.u, record.c}
-                     : std::vector<Value>{record.u, record.c};
-        if (ExpectTaken("INSERT INTO t (id, a, p, w, u, c, n) VALUES (" + std::to_string(inId) + ", " + a +
-                            ", " + a + ", " + a + ", ?, ?, " + std::to_string(record.n) + ")",
+        const std::vector<Value> binds = record.a ? std::vector<Value>{record.a, record.a, record.a, record.a,
+                                                                       record.u, record.u, record.c}
+                                                  : std::vector<Value>{record.u, record.u, record.c};
+        if (ExpectTaken("INSERT INTO t (id, a, p, w, h, u, v, c, n) VALUES (" + std::to_string(inId) + ", " +
+                            a + ", " + a + ", " + a + ", " + a + ", ?, ?, ?, " + std::to_string(record.n) +
+                            ")",
                         binds, expected)) {
             mRecords[inId] = record;
         }
@@ -359,14 +363,15 @@ protected:
                 case 1: {
                     const Value a = mGenerator.MakeValue(8);
                     const std::string text = a ? "?" : "NULL";
-                    Run("UPDATE t SET a = " + text + ", p = " + text + ", w = " + text + where,
-                        a ? std::vector<Value>{a, a, a} : std::vector<Value>{});
+                    Run("UPDATE t SET a = " + text + ", p = " + text + ", w = " + text + ", h = " + text +
+                            where,
+                        a ? std::vector<Value>{a, a, a, a} : std::vector<Value>{});
                     place->second.a = a;
                     break;
                 }
                 case 2: {
                     const std::u16string u = mGenerator.MakeText();
-                    if (ExpectTaken("UPDATE t SET u = ?" + where, {u}, TakesU(*mCurrent, id, u))) {
+                    if (ExpectTaken("UPDATE t SET u = ?, v = ?" + where, {u, u}, TakesU(*mCurrent, id, u))) {
                         place->second.u = u;
                     }
                     break;

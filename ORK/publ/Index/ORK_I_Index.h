@@ -45,6 +45,9 @@ public:
     virtual bool get_IsUnique() const = 0;
     /// A hash index only looks up single values; it refuses iterators and every other search.
     virtual bool get_IsHashed() const = 0;
+    /// Whether a hash index hashes the collation's sort key of a text, and so finds all the texts that the
+    /// collation takes for equal; one that hashes the text's units finds those of the same units alone.
+    virtual bool get_HashesCollationKeys() = 0;
     virtual bool get_IsCompound() const = 0;
     virtual bool get_IsByWords() const = 0;
     virtual bool get_IsValid() const = 0;

@@ -34,6 +34,7 @@ void Index_Imp::Create() {
     mPage->Leave();
     ThrowOutSortMap();
     EditHeader() = {};
+    EditHeader().keyForm = static_cast<std::uint32_t>(mFormat->get_NewForm());
     IndexFile::Create();
     for (std::uint32_t page = 1; page <= mPage->get_ServicePageCount(); ++page) {
         MakeNewLogicalPage(page);
@@ -76,6 +77,9 @@ void Index_Imp::Prepare() {
         Fail(ERR_INDEX_CORRUPTED);
     }
     mFormat->Bind(get_NeedByteSwap());
+    if (!mFormat->UseForm(static_cast<EKeyForm>(get_Header().keyForm))) {
+        Fail(ERR_INDEX_CORRUPTED);
+    }
     mPage->Reset();
     mIsPrepared = true;
 }

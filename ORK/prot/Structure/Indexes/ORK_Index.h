@@ -53,6 +53,7 @@ public:
     void put_Name(const String& inName) final { mName = inName; }
     bool get_IsUnique() const final { return mIsUnique; }
     bool get_IsHashed() const override { return false; }
+    bool get_HashesCollationKeys() override { return false; }
     bool get_IsCompound() const final { return mSourceValue->get_Category() == EValueCategory::kCompound; }
     bool get_IsByWords() const override { return false; }
     bool get_IsValid() const final { return true; }

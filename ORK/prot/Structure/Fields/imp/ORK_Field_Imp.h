@@ -467,6 +467,8 @@ private:
                                       std::uint32_t inLimit, NumbersAlong* ioAlong);
     bool CanUseIndexFor(const I_Value* inValue, ESearch inSearch);
     bool CanUseIndexForPattern(ESearch inSearch);
+    /// Whether a lookup of the field's hash index finds every value that the field takes for equal.
+    bool HashFindsAllEquals(I_Index& inIndex) const;
     smart_ptr<I_RowSet> FindEqual(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch,
                                   std::uint32_t inLimit);
     // The roads of FindEqual other than a search by the index that finds one record, out of its line: they

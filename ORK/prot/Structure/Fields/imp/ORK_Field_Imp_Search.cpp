@@ -85,16 +85,18 @@ bool Field_Imp::CanUseIndexFor(const I_Value* inValue, ESearch inSearch) {
     if (inSearch != ESearch::kPreferIndexed || !get_Indexed()) {
         return false;
     }
-    if (get_IndexHashed()) {
-        // A hash finds the texts of the same units alone. Where the collator ignores case or accents, other
-        // texts that it takes for equal are common, and the column is scanned for them; where it tells them
-        // apart, as for the patterns that an index tries, only rarer forms differ, and the hash serves.
-        const I_Collator* collator = mValue->get_Collator();
-        if (!inValue || (collator && !KeepsTextsApart(*collator))) {
-            return false;
-        }
+    I_Index* index = mStorage->get_Index(true);
+    if (get_IndexHashed() && (!inValue || (index && !HashFindsAllEquals(*index)))) {
+        return false;
     }
-    return CanSearchUseIndex(*this, mStorage->get_Index(true), inValue, inSearch);
+    return CanSearchUseIndex(*this, index, inValue, inSearch);
+}
+
+bool Field_Imp::HashFindsAllEquals(I_Index& inIndex) const {
+    // An index written before hashes kept to sort keys hashes the units of a text, and finds only the texts
+    // of the same units; other forms of a text that the collation takes for equal, as one that differs in
+    // case or that writes an accent apart, are found by a scan until the index is rebuilt.
+    return !mValue->get_Collator() || inIndex.get_HashesCollationKeys();
 }
 
 bool Field_Imp::CanUseIndexForPattern(ESearch inSearch) {

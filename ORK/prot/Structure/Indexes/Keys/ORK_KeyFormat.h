@@ -24,6 +24,13 @@ enum class EKeyFit {
     kNone,   ///< The value is none of the indexed type; there is no key.
 };
 
+/// The ways in which a format may make its keys. An index keeps the way with which it was created, so that
+/// its file goes on finding what it holds after a format has learned another.
+enum class EKeyForm : std::uint32_t {
+    kFirst = 0,          ///< The way of every file written before a format had a second one.
+    kCollationKeys = 1,  ///< A hash of a text's collation sort key, which its collated equals share.
+};
+
 /// Turns the values of one index into keys, and measures, compares and reads back those keys. This base
 /// leaves all that to the values' own index form, with a short cut for numbers.
 class KeyFormat : noncopyable {
@@ -36,6 +43,10 @@ public:
 
     /// Called whenever the index file has been created or opened.
     virtual void Bind(bool inSwap) { mSwap = inSwap; }
+    /// The way in which a new index makes its keys.
+    virtual EKeyForm get_NewForm() const { return EKeyForm::kFirst; }
+    /// Called with the way that the index file holds; false for one that the format does not know.
+    virtual bool UseForm(EKeyForm /*inForm*/) { return true; }
 
     /// A value of the key type without a limit on its length.
     const I_Value& get_Pattern() const { return *mPattern; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Values/ValueConversion.h"
 #include "ZShared/Values/Value_Numeric.h"
 
@@ -80,6 +81,17 @@ KeyFormat_Hash::KeyFormat_Hash(const I_Value& inSource)
     mCanCut = true;
 }
 
+EKeyForm KeyFormat_Hash::get_NewForm() const {
+    // Texts that a collation takes for equal may differ in their units, as in case or in the form of an
+    // accent, but never in their sort keys.
+    return mConverted->get_Collator() ? EKeyForm::kCollationKeys : EKeyForm::kFirst;
+}
+
+bool KeyFormat_Hash::UseForm(EKeyForm inForm) {
+    mHashesSortKeys = inForm == EKeyForm::kCollationKeys;
+    return mHashesSortKeys || inForm == EKeyForm::kFirst;
+}
+
 EKeyFit KeyFormat_Hash::Write(const I_Value& inValue, KeyBytes& outKey) {
     const I_Value* value = &inValue;
     if (inValue.get_Type() != mConverted->get_Type()) {
@@ -89,7 +101,16 @@ EKeyFit KeyFormat_Hash::Write(const I_Value& inValue, KeyBytes& outKey) {
         value = mConverted.get();
     }
     const bool isCompound = value->get_Category() == EValueCategory::kCompound;
-    WriteOrdinal(ComputeKeyHash(std::as_bytes(isCompound ? I_Value::Bytes() : value->get_Data())), outKey);
+    // The field's collation, which its values and those sought in it share.
+    const I_Collator* collator = mHashesSortKeys ? mConverted->get_Collator() : nullptr;
+    if (isCompound || !collator) {
+        WriteOrdinal(ComputeKeyHash(std::as_bytes(isCompound ? I_Value::Bytes() : value->get_Data())),
+                     outKey);
+        return EKeyFit::kCut;
+    }
+    mSortKey.clear();
+    collator->AppendSortKey(value->get_TextView(), mSortKey);
+    WriteOrdinal(ComputeKeyHash(std::as_bytes(std::span(mSortKey))), outKey);
     return EKeyFit::kCut;
 }
 

@@ -10,12 +10,16 @@ public:
     /// inSource is the pattern of the hashed values.
     explicit KeyFormat_Hash(const I_Value& inSource);
 
+    EKeyForm get_NewForm() const override;
+    bool UseForm(EKeyForm inForm) override;
     EKeyFit Write(const I_Value& inValue, KeyBytes& outKey) override;
     bool MayBeCut(const std::byte* /*inKey*/) const override { return true; }
     bool get_KeysAreValueNumbers() const override { return false; }
 
 private:
     const smart_ptr<I_Value> mConverted;
+    bool mHashesSortKeys = false;
+    std::vector<std::uint8_t> mSortKey;
 };
 
 /// The hash is stored, so it can never change.

@@ -899,6 +899,11 @@ void Index_NotUnique_WithOrder::AddOrderedRecords(const I_Value& inValue, std::s
 Index_Hash::Index_Hash(const IndexDefinition& inDefinition)
     : Index_NotUnique(inDefinition, std::make_unique<KeyFormat_Hash>(inDefinition.value)) {}
 
+bool Index_Hash::get_HashesCollationKeys() {
+    get_Page();
+    return static_cast<EKeyForm>(get_Header().keyForm) == EKeyForm::kCollationKeys;
+}
+
 void Index_Hash::RequireOrder(const char* inOperation) const {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String(inOperation) + " for hash-index");
 }

@@ -149,6 +149,7 @@ public:
     explicit Index_Hash(const IndexDefinition& inDefinition);
 
     bool get_IsHashed() const override { return true; }
+    bool get_HashesCollationKeys() override;
     const I_Value& get_KeyValue() const override { return mFormat->get_Pattern(); }
 
 private:

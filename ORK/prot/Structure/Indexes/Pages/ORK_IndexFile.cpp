@@ -8,7 +8,8 @@ namespace {
 constexpr std::uint64_t kServicePageCountOffset = 8;
 constexpr std::uint64_t kRecordCountOffset = 12;
 constexpr std::uint64_t kValueCountOffset = 16;
-/// The header ends with twelve reserved bytes, which are left as they are.
+/// Eight reserved bytes follow the counts, which are left as they are.
+constexpr std::uint64_t kKeyFormOffset = 28;
 constexpr std::uint64_t kHeaderEnd = 32;
 
 }  // namespace
@@ -25,6 +26,7 @@ std::uint64_t IndexFile::ReadHeader() {
     mHeader.servicePageCount = Read_ulong(kServicePageCountOffset);
     mHeader.recordCount = Read_ulong(kRecordCountOffset);
     mHeader.valueCount = Read_ulong(kValueCountOffset);
+    mHeader.keyForm = Read_ulong(kKeyFormOffset);
     return kHeaderEnd;
 }
 
@@ -33,6 +35,7 @@ std::uint64_t IndexFile::WriteHeader() {
     Write_ulong(kServicePageCountOffset, mHeader.servicePageCount);
     Write_ulong(kRecordCountOffset, mHeader.recordCount);
     Write_ulong(kValueCountOffset, mHeader.valueCount);
+    Write_ulong(kKeyFormOffset, mHeader.keyForm);
     return kHeaderEnd;
 }
 

@@ -15,6 +15,9 @@ struct IndexHeader {
     std::uint32_t recordCount = 0;
     /// Distinct keys.
     std::uint32_t valueCount = 0;
+    /// How the kind made its keys when the index was created (EKeyForm); 0 in every file written before
+    /// a kind had a second way, so that such a file keeps the keys it has.
+    std::uint32_t keyForm = 0;
 };
 
 /// The side of an index that its page object sees: a page file with the index's header, name and counters.
