@@ -76,7 +76,8 @@ protected:
         const StValue<smart_ptr<I_TaskManager>> counting(gTaskManager, counter);
         int sharedCount = 0;
         int sqliteCount = 0;
-        for (int count = 0; count < inQueryCount; ++count) {
+        // The few queries of the large scale may draw none that SQLite answers too: more are drawn then.
+        for (int count = 0; count < inQueryCount || (sqliteCount == 0 && count < 4 * inQueryCount); ++count) {
             const AggregateGenerator::Query query = generator.MakeQuery();
             SCOPED_TRACE(query.text);
             const std::uint64_t before = counter->get_AddedCount();
