@@ -1,6 +1,7 @@
 #include "tests/Engine/CursorGenerator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -116,16 +117,21 @@ constexpr const char* kTexts[] = {"",
 }  // namespace
 
 double LeadingNumber(const std::string& inText) {
-    const char* start = inText.c_str();
-    const std::size_t digits = inText.find_first_not_of(" +-");
+    const std::size_t first = inText.find_first_not_of(' ');
+    const std::string text = first == std::string::npos
+                                 ? std::string()
+                                 : inText.substr(first, inText.find_last_not_of(' ') + 1 - first);
+    const char* start = text.c_str();
+    const std::size_t digits = text.find_first_not_of("+-");
     // Hexadecimal digits are none: "0x10" is 0.
-    if (digits != std::string::npos && inText.compare(digits, 2, "0x") == 0) {
+    if (digits != std::string::npos && text.compare(digits, 2, "0x") == 0) {
         return 0;
     }
     char* end = nullptr;
     const double number = std::strtod(start, &end);
-    // Nor is "nan" a number.
-    return end == start || std::isnan(number) ? 0 : number;
+    // Nor is "nan" a number, and "information" is a word rather than "inf" followed by letters.
+    const bool isWord = end != start && *end != '\0' && std::isalpha(static_cast<unsigned char>(end[-1]));
+    return end == start || std::isnan(number) || isWord ? 0 : number;
 }
 
 std::string BoundValue::Describe() const {
