@@ -307,7 +307,9 @@ TEST_F(VolumeTest, ForeignFilesAndBadHeadersAreRefused) {
     };
     for (const std::string& bytes : {""s, "short"s, Dice().Bytes(20000), sound.substr(0, 9000),
                                      patched(1024, "QUIZ"), patched(4, "\0\0\0\0"s), patched(8, "\0\0\0\0"s),
-                                     patched(8, "\xFF\xFF\xFF\x7F"), patched(16, "\x09")}) {
+                                     patched(8, "\xFF\xFF\xFF\x7F"), patched(16, "\x09"),
+                                     // The node of the table of files' one segment, in the map.
+                                     patched(4096 + 8, std::string(8, '\0'))}) {
         mFolder.WriteFile("db.zdb", bytes);
         EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mStorage->Open());
         EXPECT_FALSE(mStorage->get_IsOpen());

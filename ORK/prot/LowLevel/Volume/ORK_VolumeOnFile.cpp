@@ -183,7 +183,16 @@ void VolumeOnFile::LoadFilesTable() {
     if (table.record.identity != FilesTableEmb::kIdentity) {
         ThrowNotADatabase(get_File());
     }
-    LoadSegments(table);
+    // The table's segments are the volume's own structure, as its header is, and the map finds a tree of
+    // them that cannot be walked as it finds any file's: for the volume that is a damaged file.
+    try {
+        LoadSegments(table);
+    } catch (const xInternalError& error) {
+        if (error.get_ErrorCode() != ERR_INTERNAL_SEGMENTMAP_CORRUPTED) {
+            throw;
+        }
+        ThrowNotADatabase(get_File());
+    }
 
     mStoredTable.resize(table.record.length);
     ReadData(table, mStoredTable, 0);
