@@ -149,33 +149,25 @@ TEST_F(EncryptionTest, WrongKeysAreRefusedAndHarmNothing) {
 TEST_F(EncryptionTest, ADamagedSchemaOfAnEncryptedDatabaseIsNotTakenForAPlainOne) {
     OfDatabase().Encrypt(mKey.get());
     OfDatabase().EncryptStructure(mOtherKey.get());
-    mDatabase->Close();
-    const std::string sound = mFolder.ReadFile(kFileName);
-    constexpr std::size_t kPage = 4096;
     int damagedCount = 0;
-    for (std::size_t page = 1; page < sound.size() / kPage; ++page) {
-        SCOPED_TRACE("page " + std::to_string(page));
-        std::string bytes = sound;
-        bytes.replace(page * kPage, kPage, kPage, '\0');
-        mFolder.WriteFile(kFileName, bytes);
+    ForEachPageZeroed([&] {
         // With the right keys, a setting of the database that damage took must not say that it has none.
         try {
             ReopenWith(mKey.get(), mOtherKey.get());
             mDatabase->Close();
         } catch (const xException& error) {
             EXPECT_NE(error.get_ErrorCode(), ERR_ENCRYPTION_NOT_ENCRYPTED) << error.what();
-            damagedCount += error.get_ErrorCode() == ERR_INTERNAL_DATA_CORRUPTED;
+            damagedCount += error.get_ErrorCode() == ERR_OS_FILE_NOT_QUILLFERN_DATABASE;
         }
-    }
+    });
     EXPECT_GT(damagedCount, 0);
 
     // Pages of texts that trade places leave the tables whole, and give the setting another's value.
-    mFolder.WriteFile(kFileName, sound);
     ReopenWith(mKey.get(), mOtherKey.get());
     mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(mDatabase),
                                             ESchemaItem::kDatabaseIsEncrypted, u"0", /*inCountChange=*/true);
     mDatabase->Close();
-    EXPECT_ERROR(ERR_INTERNAL_DATA_CORRUPTED, ReopenWith(mKey.get(), mOtherKey.get()));
+    EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, ReopenWith(mKey.get(), mOtherKey.get()));
 }
 
 TEST_F(EncryptionTest, KeysGivenBeforeCreateEncryptFromTheStart) {

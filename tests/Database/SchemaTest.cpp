@@ -16,6 +16,7 @@
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Unicode/I_Localizable.h"
 #include "tests/Database/People.h"
 #include "tests/Support/TestClientHandler.h"
 
@@ -57,7 +58,34 @@ TEST_F(SchemaTest, ADictionaryWithTwoRowsOfOneKindIsRefused) {
     bytes.replace(at + sizeof(std::int32_t), sizeof(std::int32_t), codes.substr(0, sizeof(std::int32_t)));
     mFolder.WriteFile(kFileName, bytes);
     mDatabase = MakeDatabase();
-    EXPECT_ERROR(ERR_INTERNAL_DATA_CORRUPTED, mDatabase->Open());
+    EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
+}
+
+TEST_F(SchemaTest, ASettingOfTheDatabaseThatNoCollationTakesIsRefusedAsDamage) {
+    mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(mDatabase), ESchemaItem::kStrength,
+                                            u"99", /*inCountChange=*/true);
+    mDatabase->Close();
+    mDatabase = MakeDatabase();
+    EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
+}
+
+TEST_F(SchemaTest, AZeroedPageOfTheFileOpensOrIsRefusedAsDamageNeverAsAFaultOfTheEngine) {
+    // Settings of the database and texts of the schema long enough to take pages of their own.
+    AddPeople(CreatePeople(*mDatabase), 1, 20);
+    QueryAs<I_Localizable>(mDatabase)->put_CollationAttribute(EColAttribute::kStrength,
+                                                              EColAttributeValue::kPrimary);
+    int refusedCount = 0;
+    ForEachPageZeroed([&] {
+        mDatabase = MakeDatabase();
+        try {
+            mDatabase->Open();
+            mDatabase->Close();
+        } catch (const xException& error) {
+            EXPECT_EQ(dynamic_cast<const xInternalError*>(&error), nullptr) << error.what();
+            refusedCount += error.get_ErrorCode() == ERR_OS_FILE_NOT_QUILLFERN_DATABASE;
+        }
+    });
+    EXPECT_GT(refusedCount, 0);
 }
 
 /// The bytes of each file of the folder whose name begins with inStem, by the rest of its name, with the

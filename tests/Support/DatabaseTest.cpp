@@ -36,6 +36,18 @@ smart_ptr<I_DatabaseEx> DatabaseTest::MakeDatabase(std::string_view inFileName) 
     return QueryAs<I_DatabaseEx>(database);
 }
 
+void DatabaseTest::ForEachPageZeroed(const std::function<void()>& inTry) {
+    mDatabase->Close();
+    const std::string sound = mFolder.ReadFile(kFileName);
+    constexpr std::size_t kPage = 4096;
+    for (std::size_t page = 1; page < sound.size() / kPage; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        mFolder.WriteFile(kFileName, std::string(sound).replace(page * kPage, kPage, kPage, '\0'));
+        inTry();
+    }
+    mFolder.WriteFile(kFileName, sound);
+}
+
 void DatabaseTest::Reopen() {
     mDatabase->Close();
     mDatabase = MakeDatabase();

@@ -44,6 +44,10 @@ protected:
     /// The table must exist.
     I_TableEx& Table(const String& inName) const;
 
+    /// Closes the database, then for each page of its file after the first writes the file with that page
+    /// zeroed and runs inTry, which must leave the database closed; at the end the file is as it was.
+    void ForEachPageZeroed(const std::function<void()>& inTry);
+
     smart_ptr<I_DatabaseEx> mDatabase;
 };
 

@@ -87,6 +87,10 @@ public:
     virtual void SetEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) = 0;
     /// Rewrites the system tables: reads them with inDecryptor and writes them with inEncryptor.
     virtual void ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) = 0;
+
+    /// Refuses the database as a damaged file, naming the file that holds the schema: for what is stored in
+    /// the schema and cannot be as it stands.
+    [[noreturn]] virtual void ThrowDamaged() const = 0;
 };
 
 /// Gathers the stored count of schema changes for its lifetime. An error that leaves the scope is not

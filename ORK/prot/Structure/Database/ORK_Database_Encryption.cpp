@@ -25,7 +25,7 @@ void Database_imp::CheckEncryptionOnLoad() {
         // The setting that says the data is encrypted may be what damage to the schema took or changed: then
         // the key is not what is wrong.
         if (!IsStoredAsPlain() || !mSchema->IsOpenedSound()) {
-            ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, "sysItem");
+            mSchema->ThrowDamaged();
         }
         throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
     }

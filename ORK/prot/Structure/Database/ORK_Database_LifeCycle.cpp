@@ -224,7 +224,8 @@ void Database_imp::OpenSchemaAndObjects() {
     mStorage->ReplaceRecoveredJournal();
     if (mID.isEmpty()) {
         mID = Uuid::Generate();
-        mSchema->PutStringValue(*this, ESchemaItem::kDatabaseID, mID, /*inCountChange=*/true);
+        mSchema->get_Items().UseStored(
+            [&] { mSchema->PutStringValue(*this, ESchemaItem::kDatabaseID, mID, /*inCountChange=*/true); });
     }
     if (get_IsRolledBack()) {
         FinishRecovery();

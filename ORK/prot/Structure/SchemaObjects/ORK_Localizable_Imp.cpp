@@ -177,13 +177,19 @@ bool Localizable_Imp::get_HasOwnCollationAttribute(EColAttribute inAttribute) co
 }
 
 void Localizable_Imp::put_CollationAttribute(EColAttribute inAttribute, EColAttributeValue inValue) {
+    if (!TryCollationAttribute(inAttribute, inValue)) {
+        ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, "The value does not suit the collation attribute");
+    }
+}
+
+bool Localizable_Imp::TryCollationAttribute(EColAttribute inAttribute, EColAttributeValue inValue) {
     I_Schema* schema = SchemaForChange();
     if (!mLocale) {
         BecomeRoot();
     }
     const std::unique_ptr<I_Collator> trial = mCollator->Clone();
     if (!IsKnown(inAttribute) || !trial->put_Attribute(inAttribute, inValue)) {
-        ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, "The value does not suit the collation attribute");
+        return false;
     }
     const EColAttributeValue value = trial->get_Attribute(inAttribute);
     const CollationSettings former = get_CollationSettings();
@@ -192,6 +198,7 @@ void Localizable_Imp::put_CollationAttribute(EColAttribute inAttribute, EColAttr
     }
     mOwnAttributes[IndexOf(inAttribute)] = value;
     ApplyCollationChangeOrRestore(former);
+    return true;
 }
 
 void Localizable_Imp::ResetCollationAttribute(EColAttribute inAttribute) {
@@ -409,8 +416,10 @@ void Localizable_Imp::LoadLocalizable() {
         put_StorageEncoding(encoding.value_or(kNativeEncoding));
     }
     for (const EColAttribute attribute : kAttributes) {
-        if (const auto value = schema->FindValue(*object, ItemOf(attribute))) {
-            put_CollationAttribute(attribute, static_cast<EColAttributeValue>(value->parseInt()));
+        // No collation takes a stored value that does not suit its attribute: damage changed it.
+        if (const auto value = schema->FindValue(*object, ItemOf(attribute));
+            value && !TryCollationAttribute(attribute, static_cast<EColAttributeValue>(value->parseInt()))) {
+            schema->ThrowDamaged();
         }
     }
 }

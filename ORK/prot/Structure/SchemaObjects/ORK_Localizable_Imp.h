@@ -81,6 +81,8 @@ private:
     void LeaveParent();
     void DropOwnSettings();
     void BecomeRoot();
+    /// put_CollationAttribute, but false, changing nothing, for a value that does not suit the attribute.
+    bool TryCollationAttribute(EColAttribute inAttribute, EColAttributeValue inValue);
 
     I_SchemaStorable* Storable();
     bool IsBeingLoaded();

@@ -27,8 +27,10 @@ void Schema_OnSysTables::Create() {
 }
 
 void Schema_OnSysTables::Open() {
-    mDescriptions.Open();
-    mItems.Open();
+    mItems.UseStored([this] {
+        mDescriptions.Open();
+        mItems.Open();
+    });
     mIsOpen = true;
 }
 

@@ -46,6 +46,7 @@ public:
 
     void SetEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
     void ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
+    [[noreturn]] void ThrowDamaged() const override { mItems.ThrowDamaged(); }
 
     /// Opening reads the settings ahead for the loading of the schema's objects, which ends here.
     void EndLoading() { mItems.EndReadingAhead(); }

@@ -468,10 +468,13 @@ String SysItem::ReadItem(RecID inItem) const {
         if (!text.empty()) {
             return String(text);
         }
-        return mReadAheadLong.Find(inItem, text) ? String(text) : ReadText(mTextValue, inItem);
+        return mReadAheadLong.Find(inItem, text) ? String(text)
+                                                 : UseStored([&] { return ReadText(mTextValue, inItem); });
     }
-    const String shortText = ReadText(mValue, inItem);
-    return shortText.isEmpty() ? ReadText(mTextValue, inItem) : shortText;
+    return UseStored([&] {
+        const String shortText = ReadText(mValue, inItem);
+        return shortText.isEmpty() ? ReadText(mTextValue, inItem) : shortText;
+    });
 }
 
 String SysItem::ReadText(I_FieldEx& inField, RecID inItem) {

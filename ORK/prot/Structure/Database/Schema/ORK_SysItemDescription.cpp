@@ -56,7 +56,7 @@ void SysItemDescription::FindRows() {
     // settings of the items that it no longer names, and the unique index of the codes could not be built.
     if (std::ranges::adjacent_find(byCode, {}, &std::pair<std::int64_t, std::size_t>::first) !=
         byCode.end()) {
-        ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, mTable.get_Name());
+        ThrowDamaged();
     }
     std::ranges::transform(GetItemDescriptions(), mRows.begin(), [&](const ItemDescription& inDescription) {
         const auto found =

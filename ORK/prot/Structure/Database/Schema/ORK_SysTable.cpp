@@ -1,11 +1,16 @@
 #include "ORK/prot/Structure/Database/Schema/ORK_SysTable.h"
 
+#include <algorithm>
+
 #include "ORK/prot/Structure/SchemaObjects/ORK_Localizable_Imp.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_SchemaStorable_Impl.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
+#include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
+#include "ORK/publ/Storage/ORK_I_Volume.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Files/Location.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -14,6 +19,13 @@ namespace ork {
 namespace {
 
 constexpr std::uint32_t kLongTextSegmentSize = 256;
+
+/// The storage's codes for stored bytes that its checks find damaged, as opposed to a misuse of the engine.
+constexpr ErrorCode kDamageCodes[] = {
+    ERR_INTERNAL_DATA_CORRUPTED,         ERR_INTERNAL_VARCHAR_CORRUPTED,    ERR_INTERNAL_EMBFILE_NOT_FOUND,
+    ERR_INTERNAL_VARCHAR_PAGE_CORRUPTED, ERR_INTERNAL_SEGMENTMAP_CORRUPTED, ERR_INTERNAL_WRONG_SEGMENT,
+    ERR_INTERNAL_PAGEFILE_CORRUPTED,     ERR_PAGE_INVENTORY_CORRUPTED,
+};
 
 }  // namespace
 
@@ -54,6 +66,20 @@ void SysTable::OpenStorage() {
     mTable.get_Storage()->Open();
     if (mDatabase.get_IsRolledBack() && !mDatabase.get_IsReadOnly()) {
         mTable.Reindex();
+    }
+}
+
+void SysTable::ThrowDamaged() const {
+    // The schema's records lie in the main file in every layout.
+    const smart_ptr<I_Volume> main = mDatabase.get_Storage()->get_Volume(EVolumeRole::kMain);
+    const smart_ptr<I_Location> location = main ? main->get_Location() : nullptr;
+    throw xOSFileError(ERR_OS_FILE_NOT_QUILLFERN_DATABASE,
+                       location ? location->get_Path() : mDatabase.get_Name());
+}
+
+void SysTable::RefuseIfDamaged(const xInternalError& inError) const {
+    if (std::ranges::find(kDamageCodes, inError.get_ErrorCode()) != std::end(kDamageCodes)) {
+        ThrowDamaged();
     }
 }
 

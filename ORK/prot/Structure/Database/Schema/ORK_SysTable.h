@@ -6,6 +6,7 @@
 
 #include "ORK/publ/Field/ORK_FieldTypes.h"
 #include "ORK/publ/Link/ORK_LinkTypes.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Unknown.h"
 #include "ZShared/Strings/String.h"
 #include "ZShared/Values/ValueType.h"
@@ -24,6 +25,22 @@ public:
     static constexpr int kShortTextLength = 504;
 
     I_TableEx& get_Table() const { return mTable; }
+
+    /// Refuses the database as a damaged file, naming the file that holds the schema's records.
+    [[noreturn]] void ThrowDamaged() const;
+
+    /// Answers inUse, a read or write of the table's records. The storage finds a page, a list of pages or a
+    /// map of segments that cannot be as it stands with an internal error of its own kind; the schema is what
+    /// the open must read, so such damage in its files is a damaged database, and is refused as one.
+    template <class Use>
+    decltype(auto) UseStored(Use&& inUse) const {
+        try {
+            return inUse();
+        } catch (const xInternalError& error) {
+            RefuseIfDamaged(error);
+            throw;
+        }
+    }
 
 protected:
     /// Makes the table object, without files. ioDatabase owns it.
@@ -47,6 +64,8 @@ protected:
 
 private:
     void UseEncodingOfVolume();
+    /// Throws the refusal where inError is the storage's finding of damage, and returns otherwise.
+    void RefuseIfDamaged(const xInternalError& inError) const;
 };
 
 }  // namespace ork
