@@ -112,6 +112,8 @@ protected:
             // The volumes' headers are checked before anything is built, the index volume's among them, so a
             // damage of the index volume alone may refuse the open as well.
             Count(error.starts_with("internal") ? "open: internal error" : "open: refused", inDamage, inSeed);
+            // A damaged file is refused as damaged: an internal error tells the user that the engine broke.
+            EXPECT_FALSE(error.starts_with("internal")) << error;
             // The keys are the right ones, so an encrypted file is not said to be plain.
             EXPECT_NE(mLastCode, std::optional<ErrorCode>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << error;
             CloseAnyhow();
