@@ -710,6 +710,50 @@ TEST_F(FieldIndexTest, AHashIndexWrittenBeforeGoesOnHashingUnits) {
     EXPECT_ERROR(ERR_INDEX_CORRUPTED, index->FindAsArraySet(*CreateValueString(u"ABC"), 9));
 }
 
+/// A unique hash index written before that hashes units may hold two texts that its collation now takes
+/// for equal, which an index made now refuses. Reindexing the field, its table or the database then fails
+/// with the index's name and leaves the index as it was, so that the field goes on holding, finding and
+/// taking what it did, also after a reopen.
+TEST_F(FieldIndexTest, AUniqueHashIndexThatCannotBeBuiltAgainStaysAsItWas) {
+    I_FieldEx& field = AddField("code", kVarChar);
+    QueryAs<I_Localizable>(&field)->put_CollationAttribute(EColAttribute::kStrength,
+                                                           EColAttributeValue::kPrimary);
+    field.put_IndexHashed(true);
+    field.put_Unique(true);
+    constexpr std::uint64_t kKeyFormOffset = 28;
+    auto& written = dynamic_cast<Index_Imp&>(*field.get_FldStorage()->get_Index(true));
+    written.Write_ulong(kKeyFormOffset, 0);
+    Reopen();
+    I_FieldEx& code = get_Field("code");
+    const RecIDs records{AddText(code, "abc"), AddText(code, "ABC")};
+    const String name = code.get_IndexName();
+    const auto expectRefused = [&](const std::function<void()>& inReindex, const char* inWhat) {
+        try {
+            inReindex();
+            ADD_FAILURE() << inWhat << " succeeded";
+        } catch (const xException& error) {
+            EXPECT_EQ(error.get_ErrorCode(), ERR_INDEX_UNIQUE_VIOLATION) << inWhat;
+            EXPECT_NE(error.get_ErrorString().find(name), String::kNotFound) << inWhat;
+        }
+        I_Index* index = code.get_FldStorage()->get_Index(false);
+        ASSERT_NE(index, nullptr) << inWhat;
+        EXPECT_TRUE(index->get_IsUnique());
+        EXPECT_FALSE(index->get_HashesCollationKeys()) << inWhat;
+        EXPECT_EQ(index->get_RecordCount(), mTable->get_RecordCount()) << inWhat;
+        EXPECT_EQ(ItemsOf(code.FindValue(*CreateValueString(u"ABC"), nullptr)), records) << inWhat;
+    };
+    expectRefused([&] { code.Reindex(); }, "the field's reindex");
+    expectRefused([&] { mTable->Reindex(); }, "the table's reindex");
+    expectRefused([&] { mDatabase->Reindex(); }, "the database's reindex");
+    const RecID added = AddText(code, "xyz");
+    EXPECT_EQ(ItemsOf(code.FindValue(*CreateValueString(u"XYZ"), nullptr)), RecIDs{added});
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, AddText(code, "abc"));
+    Reopen();
+    EXPECT_TRUE(mDatabase->Diagnose());
+    EXPECT_FALSE(get_Field("code").get_FldStorage()->get_Index(true)->get_HashesCollationKeys());
+    EXPECT_EQ(mTable->get_RecordCount(), 3u);
+}
+
 // Integers and texts of several columns are sorted by bytes made once for each key, NULLs first, a text
 // that begins another before it; other parts compare. Keys of integers alone are sorted by their parts'
 // numbers, packed into words as their spread allows: one word, several, a part that never changes, and a

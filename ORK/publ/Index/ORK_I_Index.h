@@ -48,6 +48,10 @@ public:
     /// Whether a hash index hashes the collation's sort key of a text, and so finds all the texts that the
     /// collation takes for equal; one that hashes the text's units finds those of the same units alone.
     virtual bool get_HashesCollationKeys() = 0;
+    /// Has a hash index that is created from now on hash the units of texts, as one written before did,
+    /// in place of their sort keys: a rebuild that could not take what such an index holds under the new
+    /// keys makes it again as it was. Other kinds have one way of making their keys, and ignore this.
+    virtual void HashUnitsWhenCreated() = 0;
     virtual bool get_IsCompound() const = 0;
     virtual bool get_IsByWords() const = 0;
     virtual bool get_IsValid() const = 0;

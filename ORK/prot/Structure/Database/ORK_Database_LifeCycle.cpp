@@ -9,6 +9,7 @@
 #include "ORK/prot/Structure/Database/Schema/ORK_Schema_OnSysTables.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_LockManager.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Index/ORK_ReindexFailures.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
@@ -235,7 +236,7 @@ void Database_imp::OpenSchemaAndObjects() {
 /// The journal has restored everything but the indexes. Until Reindex commits, another crash or a failed
 /// open leaves the recovery to be done again.
 void Database_imp::FinishRecovery() {
-    Reindex();
+    ReindexWhileOpening([this] { Reindex(); });
     LogWarning(Diagnose(nullptr, EVerboseLevel::kNone)
                    ? "Rollback from journal is SUCCESSFUL."
                    : "Rollback from journal is SUCCESSFUL but db diagnose failed.",

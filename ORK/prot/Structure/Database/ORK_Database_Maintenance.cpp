@@ -2,6 +2,7 @@
 
 #include "ORK/publ/Database/ORK_DatabaseClone.h"
 #include "ORK/publ/Database/ORK_DatabaseDiagnosis.h"
+#include "ORK/publ/Index/ORK_ReindexFailures.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_TableDiagnosis.h"
 #include "ZShared/Errors/Exception.h"
@@ -49,12 +50,14 @@ void Database_imp::Reindex() {
         LogWarning("Can not reindex closed database", get_Name());
         return;
     }
+    ReindexFailures failures;
     for (const auto* tables : {&mSysTables, &mTables}) {
         for (const smart_ptr<I_TableEx>& table : tables->Snapshot()) {
-            table->Reindex();
+            failures.Run([&] { table->Reindex(); });
         }
     }
     Flush();
+    failures.Finish();
 }
 
 void Database_imp::Repair() {

@@ -54,6 +54,7 @@ public:
     bool get_IsUnique() const final { return mIsUnique; }
     bool get_IsHashed() const override { return false; }
     bool get_HashesCollationKeys() override { return false; }
+    void HashUnitsWhenCreated() override {}
     bool get_IsCompound() const final { return mSourceValue->get_Category() == EValueCategory::kCompound; }
     bool get_IsByWords() const override { return false; }
     bool get_IsValid() const final { return true; }

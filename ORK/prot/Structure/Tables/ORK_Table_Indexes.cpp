@@ -9,6 +9,7 @@
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_ReindexFailures.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
@@ -119,14 +120,16 @@ void Table::Reindex() {
         LogWarning("Can not reindex table - database is not open", get_Name());
         return;
     }
+    ReindexFailures failures;
     for (const auto& field : get_Fields()) {
-        field->Reindex();
+        failures.Run([&] { field->Reindex(); });
     }
     // As with the fields, an index that cannot be built now is built when it is next needed.
     for (const auto& index : mCompoundIndexes) {
         index->Discard();
         index->TryToBuild();
     }
+    failures.Finish();
 }
 
 // Compound indexes

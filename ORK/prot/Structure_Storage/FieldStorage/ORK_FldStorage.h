@@ -199,7 +199,8 @@ private:
     void NameIndex();
     smart_ptr<I_Index> MakeIndexObject(bool inForWrite);
     void AdoptIndex(smart_ptr<I_Index> inIndex);
-    void FillNewIndex();
+    /// inHashesUnits makes a hash index hash the units of texts, as one written before sort keys did.
+    void FillNewIndex(bool inHashesUnits = false);
     void OpenIndex();
     void OpenIndexFile();
     void ForgetIndex();

@@ -17,6 +17,22 @@
 #include "ZShared/Threads/Threads.h"
 
 namespace ork {
+namespace {
+
+/// Whether the index hashes the units of texts, as every hash index written before sort keys did. A
+/// damaged index, which a reindex is there to mend, keeps nothing worth keeping.
+bool HashesUnitsOfTexts(I_Index* inIndex) {
+    if (!inIndex || !inIndex->get_IsHashed() || !inIndex->get_IsOpen()) {
+        return false;
+    }
+    try {
+        return !inIndex->get_HashesCollationKeys();
+    } catch (const xIndexError&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 I_DatabaseEx* FldStorage::get_Database() const {
     const I_TableEx* table = mField ? mField->get_TablePtr() : nullptr;
@@ -95,10 +111,13 @@ void FldStorage::AdoptIndex(smart_ptr<I_Index> inIndex) {
     }
 }
 
-void FldStorage::FillNewIndex() {
+void FldStorage::FillNewIndex(bool inHashesUnits) {
     smart_ptr<I_Index> index = MakeIndexObject(true);
     if (!index) {
         return;
+    }
+    if (inHashesUnits) {
+        index->HashUnitsWhenCreated();
     }
     try {
         // Until it is complete nobody sees the index, not even the searches that filling it may run.
@@ -192,10 +211,22 @@ void FldStorage::Reindex() {
         return;
     }
     LogWarning("Reindex of", mField->get_Name());
+    // A unique hash index written before may hold texts that its collation takes for equal, under hashes
+    // of their units, which an index made now refuses.
+    const bool keepsUnits = HasFlags(kFieldUnique) && HashesUnitsOfTexts(mIndex.get());
     try {
         RebuildIndex();
-    } catch (const xException&) {
+    } catch (const xException& error) {
         LogWarning("Unexpected Exception on Reindex of", mField->get_Name());
+        if (error.get_ErrorCode() != ERR_INDEX_UNIQUE_VIOLATION || !HasFlags(kFieldUnique)) {
+            return;
+        }
+        // The field goes on holding, finding and refusing what it did, and the caller learns why its
+        // index is not the one a reindex makes.
+        if (keepsUnits && get_WantsIndex()) {
+            FillNewIndex(/*inHashesUnits=*/true);
+        }
+        throw;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Index/ORK_ReindexFailures.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -59,7 +60,7 @@ void FormatUpgrade::LoadAndUpgrade() {
     Load();
     RunConversions();
     mStorage.get_Header().put_Version(DatabaseHeader::kCurrentVersion);
-    mDatabase.Reindex();
+    ReindexWhileOpening([this] { mDatabase.Reindex(); });
 }
 
 void FormatUpgrade::Load() {

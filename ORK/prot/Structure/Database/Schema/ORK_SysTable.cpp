@@ -6,6 +6,7 @@
 #include "ORK/prot/Structure/SchemaObjects/ORK_SchemaStorable_Impl.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
+#include "ORK/publ/Index/ORK_ReindexFailures.h"
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ORK/publ/Storage/ORK_I_Volume.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -65,7 +66,7 @@ void SysTable::OpenStorage() {
     UseEncodingOfVolume();
     mTable.get_Storage()->Open();
     if (mDatabase.get_IsRolledBack() && !mDatabase.get_IsReadOnly()) {
-        mTable.Reindex();
+        ReindexWhileOpening([this] { mTable.Reindex(); });
     }
 }
 

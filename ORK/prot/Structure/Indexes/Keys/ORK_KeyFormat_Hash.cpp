@@ -84,7 +84,7 @@ KeyFormat_Hash::KeyFormat_Hash(const I_Value& inSource)
 EKeyForm KeyFormat_Hash::get_NewForm() const {
     // Texts that a collation takes for equal may differ in their units, as in case or in the form of an
     // accent, but never in their sort keys.
-    return mConverted->get_Collator() ? EKeyForm::kCollationKeys : EKeyForm::kFirst;
+    return mConverted->get_Collator() && !mNewFormHashesUnits ? EKeyForm::kCollationKeys : EKeyForm::kFirst;
 }
 
 bool KeyFormat_Hash::UseForm(EKeyForm inForm) {

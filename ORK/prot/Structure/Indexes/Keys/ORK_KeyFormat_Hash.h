@@ -11,6 +11,8 @@ public:
     explicit KeyFormat_Hash(const I_Value& inSource);
 
     EKeyForm get_NewForm() const override;
+    /// A new index of this format hashes the units of texts, as every file written before sort keys did.
+    void put_NewFormHashesUnits() { mNewFormHashesUnits = true; }
     bool UseForm(EKeyForm inForm) override;
     EKeyFit Write(const I_Value& inValue, KeyBytes& outKey) override;
     bool MayBeCut(const std::byte* /*inKey*/) const override { return true; }
@@ -19,6 +21,7 @@ public:
 private:
     const smart_ptr<I_Value> mConverted;
     bool mHashesSortKeys = false;
+    bool mNewFormHashesUnits = false;
     std::vector<std::uint8_t> mSortKey;
 };
 

@@ -904,6 +904,10 @@ bool Index_Hash::get_HashesCollationKeys() {
     return static_cast<EKeyForm>(get_Header().keyForm) == EKeyForm::kCollationKeys;
 }
 
+void Index_Hash::HashUnitsWhenCreated() {
+    static_cast<KeyFormat_Hash&>(*mFormat).put_NewFormHashesUnits();
+}
+
 void Index_Hash::RequireOrder(const char* inOperation) const {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String(inOperation) + " for hash-index");
 }

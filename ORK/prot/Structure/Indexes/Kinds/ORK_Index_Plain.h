@@ -150,6 +150,7 @@ public:
 
     bool get_IsHashed() const override { return true; }
     bool get_HashesCollationKeys() override;
+    void HashUnitsWhenCreated() override;
     const I_Value& get_KeyValue() const override { return mFormat->get_Pattern(); }
 
 private:
