@@ -39,12 +39,15 @@ constexpr const char* kSchema[] = {
     "dm LLONG DEFAULT METHOD('2 * 3 + 1'), twice LLONG METHOD('id * 2'), vlen LONG METHOD('LENGTH(vc)'))",
     "ALTER TABLE kinds ADD CONSTRAINT pos CHECK (id > 0)",
     "ALTER TABLE kinds ADD CONSTRAINT pair INDEX (i16, vc)",
+    // Its pointer leads to a record of its own table, which a copy numbers as its source does, and comes
+    // before the foreign keys, as it does in a copy.
+    "CREATE TABLE tagged (k LONG, u LONG, p OBJECTPTR CONSTRAINT tagged_p REFERENCES tagged ON DELETE SET "
+    "NULL)",
     "CREATE TABLE child (cid LONG NOT NULL PRIMARY KEY, up OBJECTPTR CONSTRAINT ptr REFERENCES kinds "
     "ON DELETE SET NULL, kid LONG REFERENCES kinds(id) ON DELETE CASCADE, note VARCHAR(60))",
     "CREATE TABLE ik (id LONG IDENTITY UNIQUE, label VARCHAR(20))",
     "CREATE TABLE fi (n LONG, kid LONG REFERENCES ik(id))",
     "CREATE TABLE journal (n LONG, what VARCHAR(10))",
-    "CREATE TABLE tagged (k LONG, u LONG)",
     "CREATE BINARY LINK kc ON TABLES (kinds, child) AS MANY TO MANY",
     "CREATE KEYVALUE notes FOR TABLE kinds",
     "CREATE VIEW even AS SELECT id, vc, f64 FROM kinds WHERE id % 2 = 0",
@@ -573,13 +576,29 @@ void CopiesGenerator::FillTagged(zsql::I_SqlDatabase& ioSql) {
                                 : "ALTER TABLE tagged ADD CONSTRAINT tagged_ux UNIQUE (u)");
     ioSql.SqlExecute(Chance(50) ? "CREATE INDEX tagged_k ON tagged (k)"
                                 : "ALTER TABLE tagged ADD CONSTRAINT tagged_k INDEX (k)");
-    for (int row = static_cast<int>(mRandom() % 12); row > 0; --row) {
-        ioSql.SqlExecute(String(("INSERT INTO tagged VALUES (" + std::to_string(mRandom() % 5) + ", " +
+    // A unique object pointer, by a constraint of its column or of the table, and one that is not.
+    if (Chance(60)) {
+        ioSql.SqlExecute(Chance(50) ? "CREATE UNIQUE INDEX tagged_pu ON tagged (p)"
+                                    : "ALTER TABLE tagged ADD CONSTRAINT tagged_pu UNIQUE (p)");
+    }
+    const int rows = static_cast<int>(mRandom() % 12);
+    for (int row = rows; row > 0; --row) {
+        ioSql.SqlExecute(String(("INSERT INTO tagged (k, u) VALUES (" + std::to_string(mRandom() % 5) + ", " +
                                  (Chance(20) ? std::string("NULL") : std::to_string(row * 7)) + ")")
                                     .c_str()));
     }
+    // Each record leads to the one before it, or to none. (A table's script, whose records load in their
+    // order, cannot yet lead one to a record after it.)
+    for (int row = 2; row <= rows; ++row) {
+        if (Chance(80)) {
+            ioSql.SqlExecute(String(
+                ("UPDATE tagged SET p = " + std::to_string(row - 1) + " WHERE RecID = " + std::to_string(row))
+                    .c_str()));
+        }
+    }
     // The stored properties of constraints, and of stores, which only the object model sets.
-    for (const char* constraint : {"kinds.pos", "tagged.tagged_ix", "tagged.tagged_ux", "tagged.tagged_k"}) {
+    for (const char* constraint :
+         {"kinds.pos", "tagged.tagged_ix", "tagged.tagged_ux", "tagged.tagged_k", "tagged.tagged_pu"}) {
         if (Chance(70)) {
             const auto property = ioSql.CreateSqlStatement(
                 String((std::string("SET PROPERTY mark OF CONSTRAINT ") + constraint + " TO ?").c_str()));
@@ -587,7 +606,7 @@ void CopiesGenerator::FillTagged(zsql::I_SqlDatabase& ioSql) {
             try {
                 property->SqlExecute();
             } catch (const xException&) {
-                // tagged_ix is not there in every seed.
+                // tagged_ix and tagged_pu are not there in every seed.
             }
         }
     }
@@ -711,7 +730,8 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
     // The constraints that their statements named, with their names, and their properties.
     readSorted("SHOW CONSTRAINTS FROM tagged", {});
     read("SHOW INDEXES FROM tagged", {"fld_size"});
-    for (const char* constraint : {"kinds.pos", "tagged.tagged_ix", "tagged.tagged_ux", "tagged.tagged_k"}) {
+    for (const char* constraint :
+         {"kinds.pos", "tagged.tagged_ix", "tagged.tagged_ux", "tagged.tagged_k", "tagged.tagged_pu"}) {
         read(std::string("GET PROPERTY mark OF CONSTRAINT ") + constraint);
     }
     // An index keeps no properties.

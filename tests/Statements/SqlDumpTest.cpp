@@ -409,6 +409,22 @@ smart_ptr<zsql::I_SqlDatabase> LoadDump(const TempFolder& inFolder, const std::s
     return target;
 }
 
+/// Dumps the database, structure and records, to NAME.sql and loads it into the new database NAME.zdb.
+smart_ptr<zsql::I_SqlDatabase> DumpAndLoad(I_DatabaseEx& ioDatabase, const TempFolder& inFolder,
+                                           const std::string& inName) {
+    ioDatabase.Dump(*inFolder.LocationOf(inName + ".sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                    false, OS_Type::kUnix, "");
+    return LoadDump(inFolder, inName);
+}
+
+/// The columns of what the statement lists, sorted.
+Rows SortedColumns(zsql::I_SqlDatabase& ioSql, const char* inList,
+                   const std::vector<std::string>& inColumns) {
+    Rows rows = FetchColumns(*ioSql.SqlSelect(inList), inColumns);
+    std::ranges::sort(rows);
+    return rows;
+}
+
 TEST_F(SqlDumpTest, AStructuredKeyComesBackPartByPart) {
     // A binary part holds the UTF-8 of its piece of the key's text, and shows in hexadecimal.
     Execute("CREATE KEYVALUE octets WITH KEY (VARBINARY, LONG)");
@@ -473,18 +489,35 @@ TEST_F(SqlDumpTest, AForeignKeysIndexAndAnObjectPointersIndexConstraintComeBackA
         "REFERENCES k(id), up OBJECTPTR CONSTRAINT ptr REFERENCES k ON DELETE SET NULL);"
         "INSERT INTO k VALUES (1), (2); INSERT INTO r VALUES (1, 2, 2), (2, 2, 1);"
         "SET PROPERTY mark OF CONSTRAINT r.I_r_up TO 'kept'");
-    mDatabase->Dump(*mFolder.LocationOf("pointers.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
-                    false, OS_Type::kUnix, "");
-    const auto target = LoadDump(mFolder, "pointers");
-    const auto read = [](zsql::I_SqlDatabase& ioSql) {
-        Rows rows = FetchColumns(*ioSql.SqlSelect("SHOW CONSTRAINTS FROM r"),
-                                 {"fld_kind", "fld_field_names", "fld_index_name"});
-        std::ranges::sort(rows);
-        return rows;
-    };
-    EXPECT_EQ(read(*target), read(*mSql));
+    const auto target = DumpAndLoad(*mDatabase, mFolder, "pointers");
+    const std::vector<std::string> columns{"fld_kind", "fld_field_names", "fld_index_name"};
+    EXPECT_EQ(SortedColumns(*target, "SHOW CONSTRAINTS FROM r", columns),
+              SortedColumns(*mSql, "SHOW CONSTRAINTS FROM r", columns));
     EXPECT_EQ(FetchRows(*target->SqlSelect("GET PROPERTY mark OF CONSTRAINT r.I_r_up")), (Rows{{"kept"}}));
     EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT kid FROM r WHERE kid = 2")), (Rows{{"2"}}));
+}
+
+TEST_F(SqlDumpTest, AUniqueObjectPointerKeepsItsConstraintAtItsLevel) {
+    // p is unique by a constraint of its column, q by one of the table, each with a stored property.
+    Execute(
+        "CREATE TABLE k (id LONG PRIMARY KEY); CREATE TABLE r (p OBJECTPTR CONSTRAINT p_u UNIQUE "
+        "REFERENCES k, q OBJECTPTR REFERENCES k ON DELETE SET NULL);"
+        "ALTER TABLE r ADD CONSTRAINT q_u UNIQUE (q);"
+        "INSERT INTO k VALUES (1), (2); INSERT INTO r VALUES (1, 2), (2, 1);"
+        "SET PROPERTY mark OF CONSTRAINT r.p_u TO 'column'; SET PROPERTY mark OF CONSTRAINT r.q_u TO "
+        "'table'");
+    const auto target = DumpAndLoad(*mDatabase, mFolder, "unique");
+    const std::vector<std::string> columns{"fld_name", "fld_kind", "fld_field_names", "fld_table_level",
+                                           "fld_index_name"};
+    EXPECT_EQ(SortedColumns(*target, "SHOW CONSTRAINTS FROM r", columns),
+              SortedColumns(*mSql, "SHOW CONSTRAINTS FROM r", columns));
+    for (const char* constraint : {"p_u", "q_u"}) {
+        const String get = String("GET PROPERTY mark OF CONSTRAINT r.") + constraint;
+        EXPECT_EQ(FetchRows(*target->SqlSelect(get)), Query(get)) << constraint;
+    }
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, target->SqlExecute("INSERT INTO r (p) VALUES (1)"));
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, target->SqlExecute("INSERT INTO r (q) VALUES (1)"));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT COUNT(*) FROM r")), (Rows{{"2"}}));
 }
 
 TEST_F(SqlDumpTest, ADumpsSettingsGoToTheDatabaseThatItLoadsInto) {

@@ -1257,19 +1257,9 @@ void Dumper_SQL::WriteTableConstraints(I_TableEx& ioTable) {
     for (I_FieldEx* field : GetFieldsForDump(ioTable)) {
         const bool isKey = key && key->get_FieldCount() == 1 && key->get_Field(1) == field;
         if (field->get_Unique()) {
-            if (isKey) {
-                continue;
+            if (!isKey && !IsMadeByItsLink(*field)) {
+                WriteUniqueField(*field);
             }
-            // An index constraint beside the unique one comes first, as only that order makes both.
-            EConstraintLevel level = EConstraintLevel::kTable;
-            for (const FieldKeyConstraint& constraint : GetFieldKeyConstraints(*field)) {
-                if (constraint.kind == EConstraintKind::kIndex) {
-                    WriteFieldIndex(*field, constraint.name, EConstraintKind::kIndex, constraint.level);
-                } else {
-                    level = constraint.level;
-                }
-            }
-            WriteFieldIndex(*field, field->get_IndexName(), EConstraintKind::kUnique, level);
         } else if (!FindSingleForeignKey(ioTable, *field)) {
             WriteFieldIndex(*field);
         }
@@ -1311,9 +1301,29 @@ void Dumper_SQL::WriteTableConstraints(I_TableEx& ioTable) {
     Flush();
 }
 
-/// The name under which the script makes the constraint, empty for one whose name it does not keep: a field's
-/// unique constraint and its own index constraint take the name of its index, as CREATE INDEX gives it.
-String Dumper_SQL::ScriptNameOf(I_TableEx& inTable, const I_Constraint& inConstraint) {
+void Dumper_SQL::WriteUniqueField(I_FieldEx& inField) {
+    // An index constraint beside the unique one comes first, as only that order makes both.
+    EConstraintLevel level = EConstraintLevel::kTable;
+    for (const FieldKeyConstraint& constraint : GetFieldKeyConstraints(inField)) {
+        if (constraint.kind == EConstraintKind::kIndex) {
+            WriteFieldIndex(inField, constraint.name, EConstraintKind::kIndex, constraint.level);
+        } else {
+            level = constraint.level;
+        }
+    }
+    WriteFieldIndex(inField, inField.get_IndexName(), EConstraintKind::kUnique, level);
+}
+
+bool Dumper_SQL::IsMadeByItsLink(I_FieldEx& inField) const {
+    const auto* link = QueryAs<I_Link>(&inField);
+    return !mTable && inField.get_Type() == EValueType::kObjectPtr && link && !link->get_IsTemporary() &&
+           link->GetTable(1) && link->GetTable(2);
+}
+
+/// The name under which the script makes the constraint, empty for one whose name it does not keep here: a
+/// field's unique constraint and its own index constraint take the name of its index, as CREATE INDEX gives
+/// it, and those of an object pointer are made after its link.
+String Dumper_SQL::ScriptNameOf(I_TableEx& inTable, const I_Constraint& inConstraint) const {
     if (inConstraint.get_Kind() == EConstraintKind::kCheck) {
         return inConstraint.get_Name();
     }
@@ -1324,7 +1334,7 @@ String Dumper_SQL::ScriptNameOf(I_TableEx& inTable, const I_Constraint& inConstr
         return {};
     }
     if (inConstraint.get_Kind() == EConstraintKind::kUnique && field->get_Unique()) {
-        return field->get_IndexName();
+        return IsMadeByItsLink(*field) ? String() : field->get_IndexName();
     }
     if (inConstraint.get_Kind() != EConstraintKind::kIndex || !field->get_Indexed() ||
         (field->get_RequiredFlags() & kFieldIndexed) != 0) {
@@ -1660,10 +1670,19 @@ void Dumper_SQL::WriteLink(I_Link& inLink) {
                 }
                 Write("; ");
                 WriteNewLine(2);
+                const std::u16string tableName = QuotedName(second->get_Name().view());
                 if (own && !own->get_IsTemporary()) {
-                    WritePropertySet(
-                        *own, "CONSTRAINT",
-                        QuotedName(second->get_Name().view()) + u"." + QuotedName(own->get_Name().view()));
+                    WritePropertySet(*own, "CONSTRAINT",
+                                     tableName + u"." + QuotedName(own->get_Name().view()));
+                }
+                // A unique pointer's constraint comes after the MODIFY, which would drop it.
+                if (field->get_Unique()) {
+                    WriteUniqueField(*field);
+                    I_Constraint* unique = FindFieldConstraint(*field, EConstraintKind::kUnique);
+                    if (unique && !unique->get_IsTemporary()) {
+                        WritePropertySet(*unique, "CONSTRAINT",
+                                         tableName + u"." + QuotedName(field->get_IndexName().view()));
+                    }
                 }
             }
             break;

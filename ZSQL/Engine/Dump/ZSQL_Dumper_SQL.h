@@ -107,7 +107,10 @@ private:
     void WriteField(I_FieldEx& inField);
     void WriteFieldOptions(I_FieldEx& inField);
     void WriteTableConstraints(I_TableEx& ioTable);
-    static String ScriptNameOf(I_TableEx& inTable, const I_Constraint& inConstraint);
+    String ScriptNameOf(I_TableEx& inTable, const I_Constraint& inConstraint) const;
+    /// Whether the field is an object pointer that its link's ALTER TABLE ... MODIFY makes, which drops the
+    /// keys that the field had: they come after it.
+    bool IsMadeByItsLink(I_FieldEx& inField) const;
     /// SET PROPERTY for the stored properties of the constraints that the script makes under a name it knows.
     void WriteConstraintProperties(I_TableEx& ioTable);
     /// The statement that makes the field's index under its name, with its index constraint.
@@ -115,6 +118,8 @@ private:
     /// The statement that makes a unique or index constraint of the field, and its index, under inName.
     void WriteFieldIndex(I_FieldEx& inField, const String& inName, EConstraintKind inKind,
                          EConstraintLevel inLevel);
+    /// The statements that make the unique constraint of a unique field, and an index constraint beside it.
+    void WriteUniqueField(I_FieldEx& inField);
     void WriteForeignKeyIndexes();
     void WriteTableData(I_TableEx& ioTable);
     /// The bytes go to the side file, and their place in it to the script.
