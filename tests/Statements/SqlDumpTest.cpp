@@ -497,6 +497,33 @@ TEST_F(SqlDumpTest, AForeignKeysIndexAndAnObjectPointersIndexConstraintComeBackA
     EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT kid FROM r WHERE kid = 2")), (Rows{{"2"}}));
 }
 
+TEST_F(SqlDumpTest, AForeignKeyComesBackAtTheLevelThatItWasMadeAt) {
+    // kid's key is its column's and tk's the table's. ck's column has a check, which the statement that
+    // declares a column's key with the column would drop: its key comes as the table's, beside the check.
+    Execute(
+        "CREATE TABLE k (id LONG PRIMARY KEY); CREATE TABLE r (kid LONG NOT NULL DEFAULT '2' REFERENCES "
+        "k(id) "
+        "ON DELETE CASCADE ON UPDATE CASCADE, tk LONG); ALTER TABLE r ADD CONSTRAINT tk_k FOREIGN KEY (tk) "
+        "REFERENCES k(id); CREATE TABLE c (ck LONG REFERENCES k(id), CONSTRAINT positive CHECK (ck > 0));"
+        "SET PROPERTY mark OF FIELD r.kid TO 'kept';"
+        "INSERT INTO k VALUES (1), (2), (5); INSERT INTO r VALUES (1, 5), (2, NULL);"
+        "INSERT INTO c VALUES (5)");
+    const auto target = DumpAndLoad(*mDatabase, mFolder, "levels");
+    const std::vector<std::string> columns{"fld_kind", "fld_field_names", "fld_table_level",
+                                           "fld_index_name"};
+    EXPECT_EQ(SortedColumns(*target, "SHOW CONSTRAINTS FROM r", columns),
+              SortedColumns(*mSql, "SHOW CONSTRAINTS FROM r", columns));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SHOW COLUMNS FROM r")), Query("SHOW COLUMNS FROM r"));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("GET PROPERTY mark OF FIELD r.kid")), (Rows{{"kept"}}));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SHOW CHECKS FROM c")), Query("SHOW CHECKS FROM c"));
+    EXPECT_EQ(SortedColumns(*target, "SHOW CONSTRAINTS FROM c", {"fld_kind", "fld_field_names"}),
+              SortedColumns(*mSql, "SHOW CONSTRAINTS FROM c", {"fld_kind", "fld_field_names"}));
+    // The rules of the key of the column came along.
+    target->SqlExecute("UPDATE k SET id = 3 WHERE id = 1; DELETE FROM k WHERE id = 2");
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT kid, tk FROM r")), (Rows{{"3", "5"}}));
+    EXPECT_ERROR(ERR_CONSTRAINT_CHECK_VIOLATION, target->SqlExecute("INSERT INTO c VALUES (-1)"));
+}
+
 TEST_F(SqlDumpTest, AUniqueObjectPointerKeepsItsConstraintAtItsLevel) {
     // p is unique by a constraint of its column, q by one of the table, each with a stored property.
     Execute(

@@ -191,6 +191,29 @@ const I_Constraint* FindSingleForeignKey(I_TableEx& ioTable, const I_FieldEx& in
     return nullptr;
 }
 
+/// Whether ALTER TABLE ... MODIFY can declare the field again and lose nothing: it drops the column's keys,
+/// its index and the table's checks on it, and refuses a column of a compound index.
+bool CanBeDeclaredAgain(I_TableEx& ioTable, I_FieldEx& inField) {
+    const I_Constraint* key = ioTable.get_PrimaryKey();
+    if (inField.get_Unique() || inField.get_IsMethod() || inField.get_Identity() ||
+        (key && key->IsOnField(inField)) || FindFieldConstraint(inField, EConstraintKind::kIndex) ||
+        (inField.get_Indexed() && !IsIndexedForForeignKeyAlone(inField))) {
+        return false;
+    }
+    I_Constrainable& constraints = ioTable.get_Constrainable();
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        if (constraints.get_Constraint(position)->get_Kind() == EConstraintKind::kCheck) {
+            return false;
+        }
+    }
+    for (std::uint16_t position = 1; position <= ioTable.get_CompoundIndexCount(); ++position) {
+        if (ioTable.get_CompoundIndex(position)->get_DependsOn(inField)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// Whether a UNIQUE constraint, not the primary key, covers the field alone.
 bool HasUniqueConstraint(I_FieldEx& inField) {
     I_Constrainable& constraints = inField.get_TablePtr()->get_Constrainable();
@@ -1713,13 +1736,27 @@ void Dumper_SQL::WriteLink(I_Link& inLink) {
         case ELinkKind::kOnValues:
             if (const auto* values = QueryAs<I_LinkOnValues>(&inLink);
                 values && values->get_FieldCount() == 1 && first && second) {
+                auto& table = *QueryAs<I_TableEx>(inLink.GetTable(2));
+                I_FieldEx& pointer = *values->get_PtrField(1);
+                const I_Constraint* key = FindSingleForeignKey(table, pointer);
                 Write("ALTER TABLE ");
                 WriteName(second->get_Name().view());
-                Write(" ADD CONSTRAINT ");
-                WriteName(inLink.get_Name().view());
-                Write(" FOREIGN KEY (");
-                WriteName(values->get_PtrField(1)->get_Name().view());
-                Write(") REFERENCES ");
+                // A key of a column is declared with the column, as it was made, where nothing else of the
+                // column goes with it; only the table's form adds one to a column as it stands.
+                if (key && key->get_Level() == EConstraintLevel::kColumn &&
+                    CanBeDeclaredAgain(table, pointer)) {
+                    Write(" MODIFY");
+                    WriteField(pointer);
+                    Write(" CONSTRAINT ");
+                    WriteName(inLink.get_Name().view());
+                } else {
+                    Write(" ADD CONSTRAINT ");
+                    WriteName(inLink.get_Name().view());
+                    Write(" FOREIGN KEY (");
+                    WriteName(pointer.get_Name().view());
+                    Write(")");
+                }
+                Write(" REFERENCES ");
                 WriteName(first->get_Name().view());
                 Write("(");
                 WriteName(values->get_KeyField(1)->get_Name().view());
