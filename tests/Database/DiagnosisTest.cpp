@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
 #include "ORK/prot/Structure_Storage/SegmentFile/ORK_SegmentFile.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
@@ -120,26 +121,84 @@ TEST_F(DiagnosisTest, IndexThatCannotBeReadIsReportedAndTheDiagnosisGoesOn) {
     EXPECT_GT(unreadCount, 0);
 }
 
-TEST_F(DiagnosisTest, FilesOfAFieldThatCannotBeReadAreReportedAndTheDiagnosisGoesOn) {
-    // As a BLOB volume that a crash and a loss left without the field's file does.
-    dynamic_cast<SegmentStorage&>(*Table("people").FindField("story")->get_FldStorage())
-        .get_SegmentFile()
-        .Close();
-    ExpectFinding(u"Files of field story cannot be read: ");
-    EXPECT_NE(Diagnose(/*inIsSound=*/false).find(u"All right!  ( Table: sysItem )"), String::kNotFound);
+/// A way in which a field's files come to be unreadable, in a table with records or without.
+struct LostFiles {
+    const char* name;
+    void (*lose)(FldStorage& ioStorage);
+    const char16_t* field;
+    bool isEmpty;
+};
+
+void PrintTo(const LostFiles& inCase, std::ostream* outStream) {
+    *outStream << inCase.name;
 }
 
-TEST_F(DiagnosisTest, UnsoundStorageIsNotRepaired) {
-    mDatabase->Close();
-    // One more segment at the end of a volume, marked as used though no file owns it.
-    std::string bytes = mFolder.ReadFile("test.dat");
+void CloseSegmentFile(FldStorage& ioStorage) {
+    dynamic_cast<SegmentStorage&>(ioStorage).get_SegmentFile().Close();
+}
+
+void CloseDataFile(FldStorage& ioStorage) {
+    ioStorage.get_DataFile().Close();
+}
+
+void ForgetFiles(FldStorage& ioStorage) {
+    ioStorage.ThrowOut();
+}
+
+// As a volume that a crash and a loss, or an older copy, left without the field's file does, and a field
+// whose files could not be made when its table was opened; also in a table without records, where the next
+// value written and a repair need the files all the same.
+constexpr LostFiles kLostFiles[] = {
+    {"ClosedSegmentFile", &CloseSegmentFile, u"story", false},
+    {"ClosedSegmentFileOfAnEmptyTable", &CloseSegmentFile, u"story", true},
+    {"ClosedDataFile", &CloseDataFile, u"age", false},
+    {"ClosedDataFileOfAnEmptyTable", &CloseDataFile, u"age", true},
+    {"NoFiles", &ForgetFiles, u"story", false},
+    {"NoFilesInAnEmptyTable", &ForgetFiles, u"story", true},
+};
+
+class UnreadableFilesTest : public DiagnosisTest, public testing::WithParamInterface<LostFiles> {};
+
+TEST_P(UnreadableFilesTest, AreReportedWhileTheDiagnosisGoesOnAndRefuseTheRepair) {
+    I_TableEx& people = Table("people");
+    if (GetParam().isEmpty) {
+        people.DeleteAllRecords();
+    }
+    // A record count that the repair would mend first, were it to start.
+    people.get_Storage()->SetRecCount(7);
+    const String field = GetParam().field;
+    GetParam().lose(dynamic_cast<FldStorage&>(*people.FindField(field)->get_FldStorage()));
+    ExpectFinding(u"Files of field " + field + u" cannot be read: ");
+    EXPECT_NE(Diagnose(/*inIsSound=*/false).find(u"All right!  ( Table: sysItem )"), String::kNotFound);
+
+    try {
+        mDatabase->Repair();
+        ADD_FAILURE() << "the repair succeeds";
+    } catch (const xException& error) {
+        EXPECT_EQ(error.get_ErrorCode(), ERR_DB_ERROR);
+        EXPECT_NE(String(error.what()).find(u"people." + field), String::kNotFound) << error.what();
+    }
+    EXPECT_ERROR(ERR_DB_ERROR, RepairTable(people, /*inStorageChecked=*/false));
+    EXPECT_EQ(people.get_RecordCount(), 7U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, UnreadableFilesTest, testing::ValuesIn(kLostFiles),
+                         [](const auto& inCase) { return inCase.param.name; });
+
+/// Gives the volume one more segment at its end, marked as used though no file owns it.
+void AddOrphanSegment(TempFolder& ioFolder, const std::string& inVolume) {
+    std::string bytes = ioFolder.ReadFile(inVolume);
     std::uint32_t segmentSize = 0;
     std::memcpy(&segmentSize, &bytes[4], sizeof segmentSize);
     const std::size_t orphan = (bytes.size() - 4096) / segmentSize + 1;
     bytes.resize(4096 + orphan * segmentSize);
     bytes[4096 + (orphan - 1) * 8 + 5] = 0x04;
-    mFolder.WriteFile("test.dat", bytes);
+    ioFolder.WriteFile(inVolume, bytes);
+}
 
+TEST_F(DiagnosisTest, UnsoundStorageIsNotRepaired) {
+    mDatabase->Close();
+    AddOrphanSegment(mFolder, "test.dat");
     Reopen();
     Diagnose(/*inIsSound=*/false);
     EXPECT_ERROR(ERR_DB_ERROR, mDatabase->Repair());

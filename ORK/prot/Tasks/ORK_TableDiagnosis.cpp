@@ -30,9 +30,16 @@ bool DiagnoseTable(I_TableEx& inTable, I_OStream* ioReport, EVerboseLevel inLeve
     return section.put_Result(isSound);
 }
 
+void CheckTableCanBeRepaired(I_TableEx& inTable) {
+    for (const smart_ptr<I_FieldEx>& field : inTable.get_Fields()) {
+        field->CheckFilesCanBeRepaired();
+    }
+}
+
 void RepairTable(I_TableEx& ioTable, bool inStorageChecked) {
     if (!inStorageChecked) {
         CheckStorageCanBeRepaired(*ioTable.get_DatabasePtr());
+        CheckTableCanBeRepaired(ioTable);
     }
     if (const std::uint32_t marked = CountOf(ioTable.SelectAllRecords());
         marked != ioTable.get_RecordCount()) {

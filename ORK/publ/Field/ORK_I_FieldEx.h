@@ -263,6 +263,9 @@ public:
                                     Node_Explain* ioExplain) = 0;
     /// Repairs what can be repaired in the field's files; without inForce only in a sound database.
     virtual void FlushEx(bool inForce) = 0;
+    /// Throws ERR_DB_ERROR, naming the field, when its files cannot be read, which no repair mends. Reads
+    /// and changes nothing else, so that a repair can refuse before it has changed anything.
+    virtual void CheckFilesCanBeRepaired() = 0;
     /// Converts the files of a BOOLEAN, VARCHAR, VARBINARY or FIXEDBINARY field from their older format.
     /// The database decides for which fields that is due, once the table is open.
     virtual void ConvertOldFiles() = 0;

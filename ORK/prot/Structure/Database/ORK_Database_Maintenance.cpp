@@ -63,7 +63,12 @@ void Database_imp::Reindex() {
 void Database_imp::Repair() {
     CheckIsOpen();
     CheckStorageCanBeRepaired(*this);
-    for (const smart_ptr<I_TableEx>& table : mTables.Snapshot()) {
+    // What no table's repair mends is refused before any table has been changed.
+    const auto tables = mTables.Snapshot();
+    for (const smart_ptr<I_TableEx>& table : tables) {
+        CheckTableCanBeRepaired(*table);
+    }
+    for (const smart_ptr<I_TableEx>& table : tables) {
         RepairTable(*table, /*inStorageChecked=*/true);
     }
 }

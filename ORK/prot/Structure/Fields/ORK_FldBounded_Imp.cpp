@@ -155,6 +155,12 @@ bool FldBounded_Imp::DiagnoseFiles(I_OStream* ioReport, EVerboseLevel inLevel, N
     return VarCharFileOf(get_Storage()).DiagnoseValues(ioReport, inLevel, &records, get_MaxStoredSize());
 }
 
+void FldBounded_Imp::ReadWhatRepairFilesNeeds() {
+    if (get_IsVariable()) {
+        VarCharFileOf(get_Storage()).LoadPageList();
+    }
+}
+
 void FldBounded_Imp::RepairFiles() {
     if (get_IsVariable()) {
         VarCharFileOf(get_Storage()).ClearDeletedValues(get_LiveRecords(), get_MaxStoredSize());

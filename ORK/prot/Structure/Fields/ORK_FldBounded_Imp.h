@@ -39,6 +39,7 @@ protected:
     const char16_t* get_DiagnoseKind() const override;
     bool DiagnoseFiles(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) override;
     void RepairFiles() override;
+    void ReadWhatRepairFilesNeeds() override;
 
 private:
     void CheckMaxLength(std::uint32_t inLength) const;

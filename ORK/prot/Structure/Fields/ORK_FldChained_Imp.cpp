@@ -50,13 +50,14 @@ void FldChained_Imp::LoadOwnValues() {
 }
 
 bool FldChained_Imp::DiagnoseChains(I_OStream* ioReport, EVerboseLevel inLevel) {
+    // The header is read with no records too: the repair and the next value written need it.
+    SegmentFile& file = get_Chains().get_SegmentFile();
+    const std::uint32_t lastSegment = file.get_SegmentCount();
     const smart_ptr<I_RowSet> records = get_BaseTable().SelectAllRecords();
     if (records->get_IsEmpty()) {
         return true;
     }
     I_OStream* details = inLevel == EVerboseLevel::kVeryHigh ? ioReport : nullptr;
-    SegmentFile& file = get_Chains().get_SegmentFile();
-    const std::uint32_t lastSegment = file.get_SegmentCount();
     BitSet firstSegments(lastSegment);
     std::unordered_map<std::uint32_t, std::vector<RecID>> owners;
     bool isAnyShared = false;

@@ -154,6 +154,10 @@ void FldSegment_Imp::ReportSharedChain(I_OStream& ioReport, std::span<const RecI
     ioReport << ".\n";
 }
 
+void FldSegment_Imp::ReadWhatRepairFilesNeeds() {
+    get_Chains().get_SegmentFile().get_SegmentCount();
+}
+
 void FldSegment_Imp::RepairFiles() {
     SegmentStorage& chains = get_Chains();
     const std::uint32_t lastSegment = chains.get_SegmentFile().get_SegmentCount();

@@ -66,6 +66,7 @@ private:
     bool DiagnoseFiles(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) override;
     void ReportSharedChain(I_OStream& ioReport, std::span<const RecID> inOwners) const override;
     void RepairFiles() override;
+    void ReadWhatRepairFilesNeeds() override;
 
     RecID mSourceRecID = 0;
     bool mIsRawDataMode = false;

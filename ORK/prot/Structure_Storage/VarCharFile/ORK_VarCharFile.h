@@ -256,6 +256,8 @@ public:
 
     /// Empties the values of records that are not live, on every sound page.
     void ClearDeletedValues(const LiveRecords& inRecords, std::uint32_t inMaxLength);
+    /// Reads the list of pages, which ClearDeletedValues needs whole, and throws where it cannot.
+    void LoadPageList() { LoadRefs(); }
 
     /// Checks the pages, the RefFile and, unless inRecords is null, the table's records.
     bool DiagnoseValues(I_OStream* outReport, EVerboseLevel inLevel, const LiveRecords* inRecords,

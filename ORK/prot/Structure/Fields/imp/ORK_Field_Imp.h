@@ -223,6 +223,7 @@ public:
     void Reindex() override;
     void Flush() override { FlushEx(true); }
     void FlushEx(bool inForce) override;
+    void CheckFilesCanBeRepaired() override;
     bool Diagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) override;
     bool DiagnoseShort(I_OStream* ioReport, EVerboseLevel inLevel) override;
     bool DiagnoseLocation(I_Location* inLocation, EVerboseLevel inLevel) override;
@@ -378,6 +379,10 @@ protected:
     }
     /// DiagnoseFiles, with a failure to read the files reported as what it found.
     bool DiagnoseReadableFiles(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain);
+    /// Throws as a read of the stored values would where the field's files are missing or not open.
+    void CheckFilesAreOpen() const;
+    /// Reads what RepairFiles needs before it changes anything, and throws where that cannot be read.
+    virtual void ReadWhatRepairFilesNeeds() {}
     /// Called by FlushEx when the field was opened or written since the last time.
     virtual void RepairFiles() {}
     LiveRecords get_LiveRecords() const;

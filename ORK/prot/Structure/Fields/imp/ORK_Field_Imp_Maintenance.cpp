@@ -124,8 +124,7 @@ bool Field_Imp::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explai
     title.append(kHead).append(mName).append(kTypeHead).append(type);
     DiagnoseReporter section(ioReport, inLevel, EDiagnoseSection::kField, std::move(title));
     const bool isIndexSound = DiagnoseIndex(ioReport, inLevel, step.get());
-    const bool areFilesSound =
-        !mStorage->get_HasFiles() || DiagnoseReadableFiles(ioReport, inLevel, step.get());
+    const bool areFilesSound = get_IsMethod() || DiagnoseReadableFiles(ioReport, inLevel, step.get());
     return section.put_Result(isIndexSound && areFilesSound);
 }
 
@@ -133,12 +132,36 @@ bool Field_Imp::DiagnoseReadableFiles(I_OStream* ioReport, EVerboseLevel inLevel
     // Files that a lost or damaged volume left unreadable throw when they are read: that is what the check
     // found, and the diagnosis goes on with the other objects.
     try {
+        CheckFilesAreOpen();
         return DiagnoseFiles(ioReport, inLevel, ioExplain);
     } catch (const xException& error) {
         if (ioReport) {
             *ioReport << "Files of field " << mName << " cannot be read: " << error.get_ErrorString() << '\n';
         }
         return false;
+    }
+}
+
+void Field_Imp::CheckFilesAreOpen() const {
+    // Every read of a stored field goes through its files, so a field whose files could not be made or found
+    // when its table was opened cannot be read at all.
+    mStorage->get_DataFile();
+    if (!mStorage->get_Exists()) {
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mTable->get_Name() + "." + mName);
+    }
+}
+
+void Field_Imp::CheckFilesCanBeRepaired() {
+    if (get_IsMethod()) {
+        return;
+    }
+    try {
+        CheckFilesAreOpen();
+        ReadWhatRepairFilesNeeds();
+    } catch (const xException& error) {
+        throw xDBError(ERR_DB_ERROR,
+                       "the files of field " + mTable->get_Name() + "." + mName +
+                           " cannot be read, which REPAIR does not mend: " + error.get_ErrorString());
     }
 }
 

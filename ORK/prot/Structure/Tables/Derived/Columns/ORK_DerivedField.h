@@ -273,6 +273,7 @@ public:
     void Reindex() final {}
     void Flush() final {}
     void FlushEx(bool) final {}
+    void CheckFilesCanBeRepaired() final {}
     void ConvertOldFiles() final {}
     bool Compact(std::uint32_t) final { return true; }
     bool DiagnoseShort(I_OStream*, EVerboseLevel) final { return true; }
