@@ -205,5 +205,23 @@ TEST_F(DiagnosisTest, UnsoundStorageIsNotRepaired) {
     EXPECT_ERROR(ERR_DB_ERROR, RepairTable(Table("people"), /*inStorageChecked=*/false));
 }
 
+TEST_F(DiagnosisTest, DamagedIndexVolumeIsLeftByTheRepairAndMadeAnewByTheReindex) {
+    mDatabase->Close();
+    AddOrphanSegment(mFolder, "test.ind");
+    Reopen();
+    ExpectFinding(u"Problems found!  ( VolumeOnFile: test.ind )");
+    // The records are sound, and the index volume holds nothing that they do not say.
+    Table("people").get_Storage()->SetRecCount(99);
+    mDatabase->Repair();
+    EXPECT_EQ(Table("people").get_RecordCount(), 100U);
+    mDatabase->Reindex();
+    Diagnose(/*inIsSound=*/true);
+    ExpectPeople(Table("people"), 100);
+    AddPeople(Table("people"), 101, 120);
+    Reopen();
+    Diagnose(/*inIsSound=*/true);
+    ExpectPeople(Table("people"), 120);
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -113,7 +113,7 @@ bool DiagnoseDatabase(I_DatabaseEx& inDatabase, I_OStream* ioReport, EVerboseLev
 }
 
 void CheckStorageCanBeRepaired(I_DatabaseEx& inDatabase) {
-    if (!inDatabase.get_Storage()->Diagnose(nullptr, EVerboseLevel::kVeryHigh)) {
+    if (!inDatabase.get_Storage()->DiagnoseRecordVolumes()) {
         throw xDBError(ERR_DB_ERROR, "the volumes of the database are damaged, which REPAIR does not mend");
     }
 }

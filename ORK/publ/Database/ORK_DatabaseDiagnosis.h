@@ -13,7 +13,8 @@ class Node_Explain;
 bool DiagnoseDatabase(I_DatabaseEx& inDatabase, I_OStream* ioReport, EVerboseLevel inLevel,
                       Node_Explain* ioExplain);
 
-/// A repair rests on sound volumes: throws ERR_DB_ERROR when they are not.
+/// A repair rests on sound volumes: throws ERR_DB_ERROR when they are not. An index volume of its own is
+/// left to REINDEX.
 void CheckStorageCanBeRepaired(I_DatabaseEx& inDatabase);
 
 }  // namespace ork

@@ -58,6 +58,9 @@ public:
 
     /// outReport may be null.
     virtual bool Diagnose(I_OStream* outReport, EVerboseLevel inLevel) = 0;
+    /// Diagnose without a report, of every volume but an index volume of its own, which holds nothing that
+    /// the records do not say and which REINDEX makes anew: what a repair of the records rests on.
+    virtual bool DiagnoseRecordVolumes() = 0;
 };
 
 }  // namespace ork

@@ -50,6 +50,7 @@ void Database_imp::Reindex() {
         LogWarning("Can not reindex closed database", get_Name());
         return;
     }
+    mStorage->RenewDamagedIndexVolume();
     ReindexFailures failures;
     for (const auto* tables : {&mSysTables, &mTables}) {
         for (const smart_ptr<I_TableEx>& table : tables->Snapshot()) {

@@ -375,6 +375,18 @@ void DbStorage::Compact() {
     }
 }
 
+bool DbStorage::RenewDamagedIndexVolume() {
+    VolumeOnFile* volume = FindOwnVolume(kIndex);
+    if (!volume || !volume->get_IsOpen() || get_IsReadOnly() ||
+        volume->Diagnose(nullptr, EVerboseLevel::kNone)) {
+        return false;
+    }
+    LogWarning("Index volume is damaged and is made anew", volume->get_File().get_Path());
+    volume->Abandon();
+    CreateVolume(*volume, get_SegmentSize());
+    return true;
+}
+
 bool DbStorage::Diagnose(I_OStream* outReport, EVerboseLevel inLevel) {
     DiagnoseReporter section(outReport, inLevel, EDiagnoseSection::kStorage, "DBStorage:");
     bool isSound = true;
@@ -384,6 +396,12 @@ bool DbStorage::Diagnose(I_OStream* outReport, EVerboseLevel inLevel) {
         }
     }
     return section.put_Result(isSound);
+}
+
+bool DbStorage::DiagnoseRecordVolumes() {
+    return std::ranges::all_of(get_StoredVolumes(), [this](VolumeOnFile* inVolume) {
+        return inVolume == FindOwnVolume(kIndex) || inVolume->Diagnose(nullptr, EVerboseLevel::kVeryHigh);
+    });
 }
 
 }  // namespace ork

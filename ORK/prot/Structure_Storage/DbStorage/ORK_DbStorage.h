@@ -85,6 +85,11 @@ public:
     void Compact() override;
     void SetTolerateMissingRecords(bool inTolerate) override;
     bool Diagnose(I_OStream* outReport, EVerboseLevel inLevel) override;
+    bool DiagnoseRecordVolumes() override;
+    /// Makes the index volume of its own anew, empty, where it fails its diagnosis: it holds nothing that
+    /// the records do not say, and the caller rebuilds every index. The index files open in it are left
+    /// closed and without content. True when it was made anew.
+    bool RenewDamagedIndexVolume();
 
 private:
     static constexpr std::size_t kRoleCount = 5;
