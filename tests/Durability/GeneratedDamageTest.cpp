@@ -3,6 +3,7 @@
 #include "tests/Durability/Contents.h"
 #include "tests/Durability/DamageGenerator.h"
 #include "tests/Durability/WorkloadTest.h"
+#include "tests/Support/ExpectError.h"
 #include "tests/Support/GeneratedRun.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
@@ -79,11 +80,12 @@ protected:
     /// The index volume of a layout that keeps the indexes in a file of their own.
     static bool IsIndexVolume(const std::string& inName) { return inName.ends_with(".ind"); }
 
-    void Count(const std::string& inOutcome, const Damage& inDamage, std::uint32_t inSeed) {
+    void Count(const std::string& inOutcome, const Damage& inDamage, std::uint32_t inSeed,
+               const std::string& inError = {}) {
         const std::string outcome = (mIsAfterCrash ? "after a crash, " : "") + inOutcome;
         if (++mTally[outcome] <= kExamplesShown) {
-            mExamples +=
-                "  " + outcome + ": seed " + std::to_string(inSeed) + ", " + inDamage.Describe() + "\n";
+            mExamples += "  " + outcome + ": seed " + std::to_string(inSeed) + ", " + inDamage.Describe() +
+                         (inError.empty() ? "" : " (" + inError + ")") + "\n";
         }
     }
 
@@ -132,7 +134,7 @@ protected:
         }
         if (!readError.empty()) {
             Count(findings.empty() ? "read fails, diagnosis sees nothing" : "read fails, diagnosed", inDamage,
-                  inSeed);
+                  inSeed, readError);
         } else if (contents != inModel) {
             Count(findings.empty() ? "reads otherwise, diagnosis sees nothing" : "reads otherwise, diagnosed",
                   inDamage, inSeed);
@@ -146,25 +148,55 @@ protected:
             (inSeed % 3 == 0 ? "; COMPACT" : "");
         bool isMended = false;
         if (const std::string error = Attempt([&] { mSql->SqlExecute(String(mend)); }); !error.empty()) {
-            Count(mend + " fails", inDamage, inSeed);
+            Count(mend + " fails with " + (mLastCode ? ErrorName(*mLastCode) : "no code"), inDamage, inSeed,
+                  error);
             EXPECT_FALSE(isIndexOnly) << mend << ": " << error;
+            ExpectRefusedMendChangesNothing(mend, findings, readError.empty() ? &contents : nullptr);
         } else {
             std::string after;
             EXPECT_EQ(Attempt([&] { after = DiagnosisFindings(*mSql->get_Database()); }), "");
             if (isIndexOnly) {
                 EXPECT_EQ(after, "") << mend;
                 ExpectSound(*mSql);
-                EXPECT_EQ(DescribeContents(*mSql), inModel);
             }
-            Count(mend + (after.empty() ? " leaves it sound" : " leaves findings"), inDamage, inSeed);
-            isMended = after.empty();
+            // A mend loses nothing that read as it was. One that leaves a clean diagnosis and records that
+            // fail to be read is counted apart: what no diagnosis sees, no mend knows of.
+            std::string mended;
+            const std::string mendedError = Attempt([&] { mended = DescribeContents(*mSql); });
+            if (contents == inModel) {
+                EXPECT_EQ(mendedError, "") << mend;
+                EXPECT_EQ(mended, inModel) << mend;
+            }
+            isMended = after.empty() && mendedError.empty();
+            Count(mend + (!after.empty()        ? " leaves findings"
+                          : mendedError.empty() ? " leaves it sound"
+                                                : " leaves a clean diagnosis, and a read fails"),
+                  inDamage, inSeed, after.empty() ? mendedError : after);
         }
         CloseAnyhow();
         if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
             Count("reopen after the mend fails", inDamage, inSeed);
             EXPECT_FALSE(isIndexOnly || isMended) << error;
+        } else if (isMended) {
+            // What the mend left is what the files hold.
+            EXPECT_EQ(Attempt([&] { DescribeContents(*mSql); }), "") << mend;
+            EXPECT_EQ(DiagnosisFindings(*mSql->get_Database()), "") << mend;
         }
         CloseAnyhow();
+    }
+
+    /// A mend that is refused leaves the database as it found it: the same findings, and where the records
+    /// could be read, the same records.
+    void ExpectRefusedMendChangesNothing(const std::string& inMend, const std::string& inFindings,
+                                         const std::string* inContents) {
+        std::string findings;
+        EXPECT_EQ(Attempt([&] { findings = DiagnosisFindings(*mSql->get_Database()); }), "");
+        EXPECT_EQ(findings, inFindings) << inMend;
+        if (inContents) {
+            std::string contents;
+            EXPECT_EQ(Attempt([&] { contents = DescribeContents(*mSql); }), "") << inMend;
+            EXPECT_EQ(contents, *inContents) << inMend;
+        }
     }
 
     static constexpr int kExamplesShown = 3;
