@@ -8,7 +8,6 @@
 #include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
-#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
@@ -762,14 +761,8 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
             rankOfNumber[range][number + 1] = all.Add(seen[range][number]);
         }
     }
-    const auto appendSortKey = [&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
-        // Every text has an even size, so each one is aligned.
-        const std::span<const std::byte> bytes = all[inNumber];
-        AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
-                          inCollator, ioSortKey);
-    };
     openingCollator.Finish();
-    const DistinctValues::Ranks ranks = all.RankBySortKeys(appendSortKey);
+    const DistinctValues::Ranks ranks = all.RankTexts(inCollator);
     // Records that ascend are each met once, so that each range writes numbers of its own. The numbers, a
     // byte a record, take at most an eighth of the cache, so that those of several columns stay within a
     // share of the memory that the host gave the cache.
@@ -926,13 +919,7 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     // Each row is given its text's rank among all the column's texts straight away, so that the rows take
     // one pass where the ranking meets every text and no NULL, as a grouping of a whole table mostly does;
     // else a second pass makes the ranks those among the texts met, after NULL's.
-    const DistinctValues::Ranks ranksOfAll =
-        inNumbers.texts.RankBySortKeys([&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
-            const std::span<const std::byte> bytes = inNumbers.texts[inNumber];
-            AppendTextSortKey(
-                {reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
-                inCollator, ioSortKey);
-        });
+    const DistinctValues::Ranks ranksOfAll = inNumbers.texts.RankTexts(inCollator);
     const std::uint32_t rankCount = ranksOfAll.empty() ? 0 : *std::ranges::max_element(ranksOfAll);
     // By number; a record whose text has no number, and NULL, take ranks beyond those of the texts.
     constexpr std::uint32_t kRankOfNull = UINT32_MAX;

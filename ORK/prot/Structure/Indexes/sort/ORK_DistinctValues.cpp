@@ -4,11 +4,14 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <string_view>
 
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ZShared/Unicode/I_Collator.h"
 
 namespace ork {
 namespace {
@@ -256,6 +259,48 @@ DistinctValues::Ranks DistinctValues::RankByComparison(
         ranks[order[place]] = rank;
     }
     return ranks;
+}
+
+DistinctValues::Ranks DistinctValues::RankTexts(const I_Collator* inCollator) const {
+    const auto textOf = [this](std::uint32_t inNumber) {
+        // Every text has an even size, so each one is aligned.
+        const std::span<const std::byte> bytes = (*this)[inNumber];
+        return std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()),
+                                   bytes.size() / sizeof(char16_t));
+    };
+    Ranks ranks = RankBySortKeys([&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
+        AppendTextSortKey(textOf(inNumber), inCollator, ioSortKey);
+    });
+    if (inCollator && inCollator->get_MayDisagreeWithSortKeys()) {
+        const auto compare = [&](std::uint32_t inLeft, std::uint32_t inRight) {
+            return inCollator->Compare(textOf(inLeft), textOf(inRight));
+        };
+        if (!RanksFollowComparison(ranks, compare)) {
+            ranks = RankByComparison(compare, false);
+        }
+    }
+    return ranks;
+}
+
+bool DistinctValues::RanksFollowComparison(
+    const Ranks& inRanks, const std::function<int(std::uint32_t, std::uint32_t)>& inCompare) {
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    // The ranks run from 1 with no gap, a value of each standing for its rank.
+    std::vector<std::uint32_t> valueOfRank(inRanks.size() + 2, kNone);
+    for (std::uint32_t value = 0; value < inRanks.size(); ++value) {
+        std::uint32_t& first = valueOfRank[inRanks[value]];
+        if (first == kNone) {
+            first = value;
+        } else if (inCompare(first, value) != 0) {
+            return false;
+        }
+    }
+    for (std::size_t rank = 1; rank + 1 < valueOfRank.size() && valueOfRank[rank + 1] != kNone; ++rank) {
+        if (inCompare(valueOfRank[rank], valueOfRank[rank + 1]) >= 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace ork

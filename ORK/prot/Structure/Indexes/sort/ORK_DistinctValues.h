@@ -13,6 +13,8 @@
 
 namespace ork {
 
+class I_Collator;
+
 /// Keeps one copy of each run of bytes that it is shown, numbered from 0 in order of arrival, so that the
 /// costly work of ordering values is done once for each distinct one.
 class DistinctValues {
@@ -56,6 +58,14 @@ public:
     /// inCompare orders two values by their numbers. It is called on several threads if inIsThreadSafe.
     Ranks RankByComparison(const std::function<int(std::uint32_t, std::uint32_t)>& inCompare,
                            bool inIsThreadSafe) const;
+    /// Values that are texts, each its UTF-16 units, ranked by their sort keys under the collator, or by code
+    /// point without one. Where the collator's comparison, which searches follow, parts texts of equal sort
+    /// keys or orders them otherwise, as ICU's may at the identical strength, the comparison ranks them.
+    Ranks RankTexts(const I_Collator* inCollator) const;
+    /// Whether the values of each rank compare equal by inCompare, and those of each rank before those of the
+    /// next.
+    static bool RanksFollowComparison(const Ranks& inRanks,
+                                      const std::function<int(std::uint32_t, std::uint32_t)>& inCompare);
 
 private:
     struct Slot {

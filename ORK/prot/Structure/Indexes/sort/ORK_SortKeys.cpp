@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstring>
 
-#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
@@ -182,14 +181,7 @@ Keys RankTexts(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
             }
         }
     });
-    const I_Collator* collator = inField.get_Value()->get_Collator();
-    const auto appendSortKey = [&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
-        // Every text has an even size, so each one is aligned.
-        const std::span<const std::byte> bytes = distinct[inNumber];
-        AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
-                          collator, ioSortKey);
-    };
-    ReplaceByRanks(keys, distinct.RankBySortKeys(appendSortKey));
+    ReplaceByRanks(keys, distinct.RankTexts(inField.get_Value()->get_Collator()));
     return keys;
 }
 

@@ -21,28 +21,6 @@ constexpr std::uint32_t kLeastDealtReals = std::uint32_t{1} << 16;
 constexpr std::uint32_t kMostIntegerParts = 8;
 constexpr int kWordBits = 64;
 
-/// Whether keys of equal rank compare equal, and the keys of each rank before those of the next.
-template <class Compare>
-bool RanksFollowComparison(const DistinctValues::Ranks& inRanks, const Compare& inCompare) {
-    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-    // The ranks run from 1 with no gap, a key of each standing for its rank.
-    std::vector<std::uint32_t> keyOfRank(inRanks.size() + 2, kNone);
-    for (std::uint32_t key = 0; key < inRanks.size(); ++key) {
-        std::uint32_t& first = keyOfRank[inRanks[key]];
-        if (first == kNone) {
-            first = key;
-        } else if (inCompare(first, key) != 0) {
-            return false;
-        }
-    }
-    for (std::size_t rank = 1; rank + 1 < keyOfRank.size() && keyOfRank[rank + 1] != kNone; ++rank) {
-        if (inCompare(keyOfRank[rank], keyOfRank[rank + 1]) >= 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int BitsOf(std::uint64_t inSpread) {
     return static_cast<int>(std::bit_width(inSpread));
 }
@@ -530,7 +508,7 @@ DistinctValues::Ranks ValueSorter::RankKeys() {
         // comparison does, as digits of other scripts under numeric collation: a search would then miss
         // what the order built here puts on the wrong side, and the comparison must decide. It is then not
         // always transitive either, which a merge sort bears and a quick sort may run out of its range on.
-        if (mFormat.get_MayDisagreeWithSortKeys() && !RanksFollowComparison(ranks, compare)) {
+        if (mFormat.get_MayDisagreeWithSortKeys() && !DistinctValues::RanksFollowComparison(ranks, compare)) {
             ranks = mKeys.RankByComparison(compare, false);
         }
     } else {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
@@ -318,13 +317,7 @@ KeyRanks RankTexts(const KeyColumn& inLeft, const KeyColumn& inRight, const I_Co
     DistinctValues distinct;
     Ranks left = NumberTexts(inLeft, distinct);
     Ranks right = NumberTexts(inRight, distinct);
-    const auto appendSortKey = [&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
-        // Every text has an even size, so each one is aligned.
-        const std::span<const std::byte> bytes = distinct[inNumber];
-        AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
-                          inCollator, ioSortKey);
-    };
-    return ReplaceByRanks(std::move(left), std::move(right), distinct.RankBySortKeys(appendSortKey));
+    return ReplaceByRanks(std::move(left), std::move(right), distinct.RankTexts(inCollator));
 }
 
 /// Ranks keys of any two types by converting both to one. A key that does not convert exactly has no rank.
