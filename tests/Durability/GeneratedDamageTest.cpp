@@ -151,7 +151,10 @@ protected:
             Count(mend + " fails with " + (mLastCode ? ErrorName(*mLastCode) : "no code"), inDamage, inSeed,
                   error);
             EXPECT_FALSE(isIndexOnly) << mend << ": " << error;
-            ExpectRefusedMendChangesNothing(mend, findings, readError.empty() ? &contents : nullptr);
+            // REPAIR refuses before it has changed anything; REINDEX may fail after some indexes are rebuilt.
+            if (mLastCode == std::optional<ErrorCode>(ERR_DB_ERROR)) {
+                ExpectRefusedMendChangesNothing(mend, findings, readError.empty() ? &contents : nullptr);
+            }
         } else {
             std::string after;
             EXPECT_EQ(Attempt([&] { after = DiagnosisFindings(*mSql->get_Database()); }), "");
