@@ -19,15 +19,16 @@
 namespace ork {
 namespace {
 
-/// Whether the index hashes the units of texts, as every hash index written before sort keys did. A
-/// damaged index, which a reindex is there to mend, keeps nothing worth keeping.
+/// Whether the index hashes the units of texts, as every hash index written before sort keys did. An index
+/// whose header cannot be read, damaged or in a volume made anew, keeps nothing worth keeping: the reindex is
+/// there to mend it.
 bool HashesUnitsOfTexts(I_Index* inIndex) {
     if (!inIndex || !inIndex->get_IsHashed() || !inIndex->get_IsOpen()) {
         return false;
     }
     try {
         return !inIndex->get_HashesCollationKeys();
-    } catch (const xIndexError&) {
+    } catch (const xException&) {
         return false;
     }
 }
