@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "ORK/prot/Structure/Database/Schema/ORK_Schema_OnSysTables.h"
 #include "ORK/prot/Structure/Database/Schema/ORK_SysItemDescription.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
@@ -67,6 +68,58 @@ TEST_F(SchemaTest, ASettingOfTheDatabaseThatNoCollationTakesIsRefusedAsDamage) {
     mDatabase->Close();
     mDatabase = MakeDatabase();
     EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
+}
+
+TEST_F(SchemaTest, ASchemaThatDamageLeftUnwritableIsRefusedAsDamageBeforeTheOpenWrites) {
+    const auto putDatabaseSetting = [this](ESchemaItem inSetting, const char16_t* inText) {
+        mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(mDatabase), inSetting, inText,
+                                                /*inCountChange=*/true);
+    };
+    struct Case {
+        const char* name;
+        /// Done to the open database, then to the bytes of its closed file.
+        std::function<void()> change;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        // The open would give the database a new ID, in an item whose parent is gone.
+        {"the database's own item is gone",
+         [&] { Table("sysItem").DeleteRecord(Schema_OnSysTables::kDatabaseItem); }, nullptr},
+        // The open would add the first row again, which its code's unique index still holds.
+        {"a row of the dictionary has a code that no row has, behind the back of the index", nullptr,
+         [](std::string& ioBytes) {
+             const std::int32_t codes[] = {-1, -2};
+             const std::size_t at = ioBytes.find(std::string_view(reinterpret_cast<const char*>(codes), 8));
+             ASSERT_NE(at, std::string::npos);
+             const std::int32_t unknown = -999999;
+             ioBytes.replace(at, sizeof unknown, reinterpret_cast<const char*>(&unknown), sizeof unknown);
+         }},
+        {"a stored encoding that no encoding has",
+         [&] { putDatabaseSetting(ESchemaItem::kStorageEncoding, u"en_US"); }, nullptr},
+    };
+    mDatabase->Close();
+    const std::string sound = mFolder.ReadFile(kFileName);
+    for (const Case& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        mFolder.WriteFile(kFileName, sound);
+        mDatabase = MakeDatabase();
+        mDatabase->Open();
+        if (damage.change) {
+            damage.change();
+        }
+        mDatabase->Close();
+        std::string damaged = mFolder.ReadFile(kFileName);
+        if (damage.damage) {
+            damage.damage(damaged);
+            mFolder.WriteFile(kFileName, damaged);
+        }
+        mDatabase = MakeDatabase();
+        EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
+        EXPECT_TRUE(mFolder.ReadFile(kFileName) == damaged) << "the refused open wrote to the file";
+    }
+    mFolder.WriteFile(kFileName, sound);
+    mDatabase = MakeDatabase();
+    mDatabase->Open();
 }
 
 TEST_F(SchemaTest, AZeroedPageOfTheFileOpensOrIsRefusedAsDamageNeverAsAFaultOfTheEngine) {

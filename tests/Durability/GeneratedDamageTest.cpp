@@ -118,6 +118,11 @@ protected:
             EXPECT_FALSE(error.starts_with("internal")) << error;
             // The keys are the right ones, so an encrypted file is not said to be plain.
             EXPECT_NE(mLastCode, std::optional<ErrorCode>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << error;
+            // Nor is it refused with the error of a link that forbids, a value that is not unique or a
+            // feature that is missing, which say nothing of the damage: only as damaged, or as missing where
+            // the damage removed the file.
+            EXPECT_TRUE(mLastCode == ERR_OS_FILE_NOT_QUILLFERN_DATABASE || mLastCode == ERR_OS_FILE_NOT_FOUND)
+                << error;
             CloseAnyhow();
             ExpectRefusalLeavesTheFiles(inDamaged, error);
             return;

@@ -47,9 +47,15 @@ String EncodingOf(const std::shared_ptr<I_Converter>& inConverter) {
     return inConverter ? inConverter->get_Name() : kNativeEncoding;
 }
 
-std::shared_ptr<I_Converter> MakeConverter(const String& inName) {
+/// The converter of the encoding named inName; null where no encoding has that name.
+std::shared_ptr<I_Converter> FindConverter(const String& inName) {
     std::shared_ptr<I_Converter> converter = CreateConverter(inName.toUtf8().c_str());
-    if (converter->get_Type() == EConverterType::kUnsupported) {
+    return converter->get_Type() == EConverterType::kUnsupported ? nullptr : converter;
+}
+
+std::shared_ptr<I_Converter> MakeConverter(const String& inName) {
+    std::shared_ptr<I_Converter> converter = FindConverter(inName);
+    if (!converter) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Storage encoding " + inName);
     }
     return converter;
@@ -413,6 +419,10 @@ void Localizable_Imp::LoadLocalizable() {
     put_LocaleName(schema->GetStringValue(*object, ESchemaItem::kLocaleName));
     if (const auto encoding = schema->FindValue(*object, ESchemaItem::kStorageEncoding);
         encoding || !mParent) {
+        // Only a name that some encoding has was ever stored: damage changed one that no encoding has.
+        if (encoding && !encoding->isEmpty() && !IsNativeEncoding(*encoding) && !FindConverter(*encoding)) {
+            schema->ThrowDamaged();
+        }
         put_StorageEncoding(encoding.value_or(kNativeEncoding));
     }
     for (const EColAttribute attribute : kAttributes) {

@@ -8,6 +8,7 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/ValueFactory.h"
 
 namespace ork {
 
@@ -29,6 +30,7 @@ void SysItemDescription::Open() {
         if (!mTable.Diagnose(nullptr, EVerboseLevel::kNormal)) {
             return;
         }
+        RefuseMissingRowsThatTheIndexHolds();
         AddMissingRows();
     }
     RepairParentPointers();
@@ -63,6 +65,21 @@ void SysItemDescription::FindRows() {
             std::ranges::lower_bound(byCode, std::pair<std::int64_t, std::size_t>{inDescription.mCode, 0});
         return found == byCode.end() || found->first != inDescription.mCode ? 0 : records[found->second];
     });
+}
+
+void SysItemDescription::RefuseMissingRowsThatTheIndexHolds() const {
+    // The rows were found by reading the codes of the records, and the unique index of the codes answers
+    // for them apart: where it still holds the code of a row that the records lack, damage changed the
+    // record's code after it was filed, and the row could not be added again.
+    const smart_ptr<I_Value> code = CreateValue(EValueType::kLong);
+    for (const ItemDescription& description : GetItemDescriptions()) {
+        if (mRows[static_cast<std::size_t>(description.mItem)] == 0) {
+            code->put_Long(description.mCode);
+            if (mKind.ValueExists(*code)) {
+                ThrowDamaged();
+            }
+        }
+    }
 }
 
 void SysItemDescription::AddMissingRows() {

@@ -26,6 +26,8 @@ public:
 
 private:
     void FindRows();
+    /// Refuses the database as damaged where the index of the codes holds a row that the records lack.
+    void RefuseMissingRowsThatTheIndexHolds() const;
     void AddMissingRows();
     void RepairParentPointers();
     RecID ParentRowOf(const ItemDescription& inDescription) const;
