@@ -151,16 +151,28 @@ TEST_F(EncryptionTest, ADamagedSchemaOfAnEncryptedDatabaseIsNotTakenForAPlainOne
     OfDatabase().EncryptStructure(mOtherKey.get());
     int damagedCount = 0;
     ForEachPageZeroed([&] {
-        // With the right keys, a setting of the database that damage took must not say that it has none.
+        // With the right keys, a setting of the database that damage took or changed must not say that it
+        // has none, nor that the key is wrong.
         try {
             ReopenWith(mKey.get(), mOtherKey.get());
             mDatabase->Close();
         } catch (const xException& error) {
             EXPECT_NE(error.get_ErrorCode(), ERR_ENCRYPTION_NOT_ENCRYPTED) << error.what();
+            EXPECT_NE(error.get_ErrorCode(), ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY) << error.what();
             damagedCount += error.get_ErrorCode() == ERR_OS_FILE_NOT_QUILLFERN_DATABASE;
         }
     });
     EXPECT_GT(damagedCount, 0);
+
+    // Nor for an example of the key that no key makes: a setting that took another's text.
+    const std::string sound = mFolder.ReadFile(kFileName);
+    ReopenWith(mKey.get(), mOtherKey.get());
+    mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(mDatabase),
+                                            ESchemaItem::kDatabaseEncryptedExample, u"UTF-16",
+                                            /*inCountChange=*/true);
+    mDatabase->Close();
+    EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, ReopenWith(mKey.get(), mOtherKey.get()));
+    mFolder.WriteFile(kFileName, sound);
 
     // Pages of texts that trade places leave the tables whole, and give the setting another's value.
     ReopenWith(mKey.get(), mOtherKey.get());

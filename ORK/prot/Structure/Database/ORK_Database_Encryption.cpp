@@ -20,7 +20,18 @@ void Database_imp::put_EncryptionKey(const EncryptionKey* inKey) {
 void Database_imp::CheckEncryptionOnLoad() {
     LoadEncryptionState();
     if (get_RequiresEncryptionKey()) {
-        CheckKeyAgainstStoredExample();
+        try {
+            CheckKeyAgainstStoredExample();
+        } catch (const xEncryptionError&) {
+            // The stored example of the key may be what damage to the schema changed: then the key is not
+            // what is wrong either. No key makes an example of another form than the right key's.
+            if (!CouldBeStoredExample(
+                    mSchema->GetStringValue(*this, ESchemaItem::kDatabaseEncryptedExample)) ||
+                !mSchema->IsOpenedSound()) {
+                mSchema->ThrowDamaged();
+            }
+            throw;
+        }
     } else if (get_IsEncrypted()) {
         // The setting that says the data is encrypted may be what damage to the schema took or changed: then
         // the key is not what is wrong.

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/SchemaObjects/ORK_Encryptable_Imp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -109,6 +110,15 @@ void Encryptable_Imp::CheckKeyAgainstStoredExample() {
     if (const I_Schema* schema = object.get_Schema()) {
         mCiphers.CheckExample(schema->GetStringValue(object, EncryptionItemsOf(object).mExample));
     }
+}
+
+bool Encryptable_Imp::CouldBeStoredExample(const String& inExample) const {
+    // An example is the leading hexadecimal digits of an enciphered block.
+    const String own = mCiphers.Example();
+    return own.isEmpty() ||
+           (inExample.length() == own.length() && std::ranges::all_of(inExample, [](char16_t inUnit) {
+                return inUnit < 0x80 && std::isxdigit(static_cast<unsigned char>(inUnit));
+            }));
 }
 
 void Encryptable_Imp::CheckEncryptionKey(const EncryptionKey* inKey) const {
