@@ -215,6 +215,10 @@ protected:
     std::string mExamples;
 };
 
+/// Seeds that once found a fault. 8313: an index whose file failed to open, in a volume whose map of segments
+/// is damaged, took its table's other fields with it.
+constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313};
+
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
     RestoreFiles(mVisits.back());
     ASSERT_EQ(Run(mVisits.back().texts).error, std::nullopt);
@@ -229,7 +233,10 @@ TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRec
     CloseAnyhow();
     // One seed in four also damages the files that a crash left.
     const auto [interrupted, recovered] = Interrupt(mVisits.back());
-    for (const std::uint32_t seed : Seeds("QUILLFERN_DAMAGE_SEEDS", 1, 16)) {
+    // Seeds that once found a fault run every time, after the drawn ones.
+    std::vector<std::uint32_t> seeds = Seeds("QUILLFERN_DAMAGE_SEEDS", 1, 16);
+    seeds.insert(seeds.end(), std::begin(kSeedsThatFoundFaults), std::end(kSeedsThatFoundFaults));
+    for (const std::uint32_t seed : seeds) {
         const Damage damage = DrawDamage(seed, sound, older.size());
         const Files damaged = damage.Apply(sound, older);
         WriteFiles(damaged);

@@ -160,7 +160,13 @@ void FldStorage::OpenIndexFile() {
         mIndex->Open();
     } catch (const xException& error) {
         LogWarning("Index will be rebuilt", get_QualifiedName() + ": " + error.get_ErrorString());
-        DropIndex();
+        try {
+            DropIndex();
+        } catch (const xException&) {
+            // Where the volume's map of segments is damaged the file cannot even be thrown out: the index
+            // is forgotten, the table's other fields still open, and REINDEX makes the index anew.
+            ForgetIndex();
+        }
     }
 }
 
