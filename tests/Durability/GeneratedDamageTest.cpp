@@ -257,6 +257,51 @@ TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRec
     std::cout << mExamples;
 }
 
+// REINDEX makes a damaged index volume anew and fills it index by index. A power cut amid that leaves a
+// volume partly filled: the next open reads the records as they were, and REINDEX then leaves it sound. A
+// cut before the new volume's header is written leaves a file that the open refuses as damaged; those cuts
+// are counted and written.
+TEST_P(GeneratedDamageTest, ACutAmidTheRebuildOfADamagedIndexVolumeLeavesNoWrongIndex) {
+    if (GetParam().mode != DbMode::kDsc_Dat_Blb_Ind) {
+        GTEST_SKIP() << "the indexes have no volume of their own";
+    }
+    RestoreFiles(mVisits.back());
+    ASSERT_EQ(Run(mVisits.back().texts).error, std::nullopt);
+    const Files sound = ReadFiles();
+    const std::string model = mVisits.back().contents.back();
+    const std::vector<Files> older = {mVisits.back().files};
+    // A seed whose damage lies in the index volume's map of segments.
+    const Damage damage = DrawDamage(8313, sound, older.size());
+    ASSERT_TRUE(IsIndexVolume(damage.file)) << damage.Describe();
+    const Files damaged = damage.Apply(sound, older);
+    const Visit reindex = {"REINDEX DATABASE"};
+    WriteFiles(damaged);
+    const std::size_t callCount = CountCalls(Rehearsal{reindex, damaged, {}}, kChangingCalls);
+    for (const std::size_t call : ChooseTrials(callCount, 8)) {
+        SCOPED_TRACE(testing::Message() << "cut at call " << call << " of " << callCount);
+        WriteFiles(damaged);
+        RunUntilCut(reindex, call);
+        if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
+            EXPECT_FALSE(error.starts_with("internal")) << error;
+            std::cout << "the open after a cut at call " << call << " of " << callCount
+                      << " refuses: " << error << "\n";
+            CloseAnyhow();
+            continue;
+        }
+        std::string contents;
+        EXPECT_EQ(Attempt([&] { contents = DescribeContents(*mSql); }), "");
+        EXPECT_EQ(contents, model);
+        EXPECT_EQ(Attempt([&] { mSql->SqlExecute("REINDEX DATABASE"); }), "");
+        EXPECT_EQ(Attempt([&] { contents = DiagnosisFindings(*mSql->get_Database()); }), "");
+        EXPECT_EQ(contents, "");
+        ExpectSound(*mSql);
+        CloseAnyhow();
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, GeneratedDamageTest, testing::ValuesIn(kLayouts));
 
 }  // namespace
