@@ -257,10 +257,9 @@ TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRec
     std::cout << mExamples;
 }
 
-// REINDEX makes a damaged index volume anew and fills it index by index. A power cut amid that leaves a
-// volume partly filled: the next open reads the records as they were, and REINDEX then leaves it sound. A
-// cut before the new volume's header is written leaves a file that the open refuses as damaged; those cuts
-// are counted and written.
+// REINDEX makes a damaged index volume anew and fills it index by index. A power cut amid that, also one
+// after the volume is emptied and before its new header is written, leaves a database that opens and reads
+// the records as they were, and REINDEX then leaves it sound.
 TEST_P(GeneratedDamageTest, ACutAmidTheRebuildOfADamagedIndexVolumeLeavesNoWrongIndex) {
     if (GetParam().mode != DbMode::kDsc_Dat_Blb_Ind) {
         GTEST_SKIP() << "the indexes have no volume of their own";
@@ -282,11 +281,9 @@ TEST_P(GeneratedDamageTest, ACutAmidTheRebuildOfADamagedIndexVolumeLeavesNoWrong
         WriteFiles(damaged);
         RunUntilCut(reindex, call);
         if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
-            EXPECT_FALSE(error.starts_with("internal")) << error;
-            std::cout << "the open after a cut at call " << call << " of " << callCount
-                      << " refuses: " << error << "\n";
+            ADD_FAILURE() << "the open refuses: " << error;
             CloseAnyhow();
-            continue;
+            return;
         }
         std::string contents;
         EXPECT_EQ(Attempt([&] { contents = DescribeContents(*mSql); }), "");

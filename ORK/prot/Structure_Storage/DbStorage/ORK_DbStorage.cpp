@@ -382,6 +382,13 @@ bool DbStorage::RenewDamagedIndexVolume() {
         return false;
     }
     LogWarning("Index volume is damaged and is made anew", volume->get_File().get_Path());
+    // The file is emptied before its new header is written: the journal on the disk must say first that it
+    // is in use, so that a crash in between has the next open make the volume anew, as after any crash
+    // amid the index volume's writes, rather than refuse the database.
+    if (mJournal) {
+        mJournal->SavePages(kIndex, volume->get_File(), 0, 0);
+        mJournal->Flush(kIndex);
+    }
     volume->Abandon();
     CreateVolume(*volume, get_SegmentSize());
     return true;
