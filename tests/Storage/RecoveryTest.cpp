@@ -591,11 +591,15 @@ TEST_P(RecoveryTest, AFailedSyncOfAnyOfTheVolumesThatACommitSyncsSideBySideFails
 }
 
 TEST_P(RecoveryTest, BlocksThatAJournalKeepsThroughACommitAreNeverWrittenBack) {
-    // Commits that fit the room that every journal keeps, and commits that journal more than a commit cuts
-    // away, in two service pages.
+    // Commits that fit the room that every journal keeps, commits whose journal (a header, a service page
+    // and the images) outgrows the room and is cut back to it by the commit, and commits that journal more
+    // than a commit cuts away, in two service pages.
+    const std::uint64_t cutBack = 40 * kPageSize;
+    ASSERT_GT(cutBack, RollbackJournal::kRoomLength);
+    ASSERT_LE(cutBack + 2 * kPageSize, RollbackJournal::kMaxCutLength);
     const std::uint64_t longer = (RollbackJournalServicePage::kMaxEntryCount + 20) * kPageSize;
     ASSERT_GT(longer, RollbackJournal::kMaxCutLength);
-    for (const std::uint64_t size : {std::uint64_t{3} * kPageSize, longer}) {
+    for (const std::uint64_t size : {std::uint64_t{3} * kPageSize, cutBack, longer}) {
         // With room for all pages, the journal is written only when a commit asks for it.
         mCache = MakeRef<Cache>(4 * size);
         ForgetfulDisk disk;
@@ -610,7 +614,7 @@ TEST_P(RecoveryTest, BlocksThatAJournalKeepsThroughACommitAreNeverWrittenBack) {
                     mStorage->Flush();
                 }
                 ASSERT_GE(std::filesystem::file_size(mFolder.PathOf("db.zdb.journal")),
-                          std::max(RollbackJournal::kRoomLength, size));
+                          size > RollbackJournal::kMaxCutLength ? size : RollbackJournal::kRoomLength);
                 mCommitted = mInProgress;
                 disk.CutPowerAt(call);
                 try {

@@ -518,13 +518,17 @@ void RollbackJournal::Reset() {
     if (mStaleEnd > kPageSize) {
         ClearFirstServicePage();
     }
-    if (keptLength < length) {
-        mFile->put_Length(keptLength);
-    }
     mFile->Sync();
     mSyncedLength = kPageSize;
     mIsResetPending = false;
     mHasChanges = false;
+    // Only once the header that is not in use is on the disk: a crash could otherwise keep the cut without
+    // it, and the recovery would write back the images that lie before the cut alone, over volumes that
+    // hold all of the commit. The cut needs no sync of its own: the blocks that a lost cut leaves behind are
+    // stale ones, as those that a long journal keeps, and are met as those are.
+    if (keptLength < length) {
+        mFile->put_Length(keptLength);
+    }
 }
 
 }  // namespace ork
