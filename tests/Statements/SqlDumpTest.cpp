@@ -206,6 +206,84 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     EXPECT_EQ(FetchRows(*other->SqlSelect("SELECT id, n FROM p")), (Rows{{"2", "20"}, {"3", "30"}}));
 }
 
+TEST_F(SqlDumpTest, ATablesOwnScriptBringsBackRecordsThatLeadToRecordsOfTheirTableWrittenAfterThem) {
+    // Each table leads its records to others of its own, by a pointer, a foreign key to a field of values
+    // and one to an identity field, whose values are RecIDs; the n of each record and the n it leads to.
+    struct Kind {
+        const char* create;
+        const char* lead;
+        const char* read;
+    };
+    const Kind kinds[] = {
+        {"CREATE TABLE {t} (n LONG, p OBJECTPTR CONSTRAINT {t}_p REFERENCES {t} ON DELETE SET NULL)",
+         "UPDATE {t} SET p = (SELECT RecID FROM {t} WHERE n = {to}) WHERE n = {from}",
+         "SELECT a.n, b.n FROM {t} a LEFT OUTER JOIN {t} b ON b.RecID = a.p"},
+        {"CREATE TABLE {t} (n LONG UNIQUE, par LONG REFERENCES {t}(n))",
+         "UPDATE {t} SET par = {to} WHERE n = {from}", "SELECT n, par FROM {t}"},
+        {"CREATE TABLE {t} (id LONG IDENTITY UNIQUE, n LONG, par LONG REFERENCES {t}(id))",
+         "UPDATE {t} SET par = (SELECT id FROM {t} WHERE n = {to}) WHERE n = {from}",
+         "SELECT a.n, b.n FROM {t} a LEFT OUTER JOIN {t} b ON b.id = a.par"},
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> leads;
+    } cases[] = {
+        {"forward", {{1, 2}}},
+        {"itself", {{1, 1}, {2, 1}}},
+        {"two in a cycle", {{1, 2}, {2, 1}}},
+        {"a chain written in reverse", {{1, 2}, {2, 3}, {3, 0}}},
+        {"backward and forward", {{2, 1}, {1, 3}, {3, 3}}},
+    };
+    int made = 0;
+    for (const auto& test : cases) {
+        for (const Kind& kind : kinds) {
+            const std::string table = "t" + std::to_string(++made);
+            const auto named = [&](std::string inText, const std::string& inFrom = "",
+                                   const std::string& inTo = "") {
+                for (const auto& [mark, by] : {std::pair<std::string, std::string>{"{t}", table},
+                                               {"{from}", inFrom},
+                                               {"{to}", inTo}}) {
+                    for (std::size_t at; (at = inText.find(mark)) != std::string::npos;) {
+                        inText.replace(at, mark.size(), by);
+                    }
+                }
+                return String(inText);
+            };
+            SCOPED_TRACE(std::string(test.name) + ": " + kind.create);
+            Execute(named(kind.create));
+            // A gap, so that ranks are not RecIDs.
+            Execute(named("INSERT INTO {t} (n) VALUES (99)"));
+            for (std::size_t n = 1; n <= 3; ++n) {
+                Execute(named("INSERT INTO {t} (n) VALUES (" + std::to_string(n) + ")"));
+            }
+            Execute(named("DELETE FROM {t} WHERE n = 99"));
+            for (const auto& [from, to] : test.leads) {
+                if (to != 0) {
+                    Execute(named(kind.lead, std::to_string(from), std::to_string(to)));
+                }
+            }
+            const Rows source = Query(named(kind.read));
+            for (const EDumpData data : {EDumpData::kRecords, EDumpData::kStructureAndRecords}) {
+                const std::string script = table + "-" + std::to_string(static_cast<int>(data)) + ".sql";
+                mDatabase->DumpTable(*mDatabase->get_Table(String(table)), *mFolder.LocationOf(script),
+                                     EDumpFormat::kSql, data, false, OS_Type::kWindows, "UTF-8");
+                // The records go into the table as the same statements make it, with its link, and the whole
+                // script into a database without it.
+                const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+                const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
+                copy->put_Location(mFolder.LocationOf(script + ".zdb").get());
+                copy->Create();
+                if (data == EDumpData::kRecords) {
+                    target->SqlExecute(named(kind.create));
+                }
+                EXPECT_EQ(target->SqlLoadDump(*mFolder.LocationOf(script), nullptr, nullptr, "").mFailedCount,
+                          0u);
+                EXPECT_EQ(FetchRows(*target->SqlSelect(named(kind.read))), source) << script;
+            }
+        }
+    }
+}
+
 /// The bytes of each value of the query, which tell the type of a variant's value and the bits of a real.
 std::vector<std::vector<std::uint8_t>> ImagesOf(zsql::I_SqlDatabase& ioSql, const char* inQuery) {
     std::vector<std::vector<std::uint8_t>> images;

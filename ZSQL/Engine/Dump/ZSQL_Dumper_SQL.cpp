@@ -1426,6 +1426,14 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         columns.push_back({field, map});
         reads.push_back({field, ReadOf(*field, map)});
     }
+    const std::vector<SelfColumn> selfColumns = SelfColumnsOf(ioTable, columns);
+    for (const SelfColumn& self : selfColumns) {
+        // A foreign key's record is found by its value.
+        if (self.key) {
+            reads[self.column].read = EColumnRead::kRecord;
+        }
+    }
+    bool hasWaiting = false;
     if (!columns.empty()) {
         Text prefix;
         std::swap(prefix, mBuffer);
@@ -1439,21 +1447,36 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         }
         Write(") VALUES (");
         std::swap(prefix, mBuffer);
+        const PositionMap& ranks = PositionsOf(ioTable);
+        std::vector<std::uint8_t> waits(columns.size(), 0);
         RecordBatchReader records(ioTable, reads);
         while (records.ReadNext()) {
             for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
                 records.Load(record);
+                const RecID recID = records.get_RecIDs()[record];
+                for (const SelfColumn& self : selfColumns) {
+                    waits[self.column] = LeadsForward(records, self.column, record, columns[self.column],
+                                                      self, recID < ranks.size() ? ranks[recID] : 0);
+                    hasWaiting = hasWaiting || waits[self.column] != 0;
+                }
                 Write(std::u16string_view(prefix));
                 for (std::size_t i = 0; i < columns.size(); ++i) {
                     if (i) {
                         Write(u", ");
                     }
-                    WriteColumnValue(records, i, record, columns[i]);
+                    if (waits[i]) {
+                        Write(u"NULL");
+                    } else {
+                        WriteColumnValue(records, i, record, columns[i]);
+                    }
                 }
                 Write(u"); ");
                 Flush();
             }
         }
+    }
+    if (hasWaiting) {
+        WriteSelfReferences(ioTable, columns, selfColumns, reads);
     }
     for (const smart_ptr<I_KeyValueEx>& store : ioTable.get_KeyValues()) {
         if (!store->get_IsTemporary()) {
@@ -1463,6 +1486,106 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     }
     WriteNewLine(3);
     Flush();
+}
+
+std::vector<Dumper_SQL::SelfColumn> Dumper_SQL::SelfColumnsOf(I_TableEx& ioTable,
+                                                              std::span<const DataColumn> inColumns) {
+    std::vector<SelfColumn> selfColumns;
+    // A database's dump makes the links after the records.
+    if (!mTable) {
+        return selfColumns;
+    }
+    const std::vector<I_Link*> links = GetLinksForDump(mDatabase);
+    for (std::size_t column = 0; column < inColumns.size(); ++column) {
+        I_FieldEx* field = inColumns[column].field;
+        if (field->get_Type() == EValueType::kObjectPtr) {
+            const auto* pointer = QueryAs<I_FldObjectPtr>(field);
+            if (pointer && QueryAs<I_TableEx>(pointer->get_Target().get()) == &ioTable) {
+                selfColumns.push_back({column, nullptr, true});
+            }
+            continue;
+        }
+        for (I_Link* link : links) {
+            const auto* values = QueryAs<I_LinkOnValues>(link);
+            if (link->get_Kind() == ELinkKind::kOnValues && values && values->get_FieldCount() == 1 &&
+                values->get_PtrField(1) == field && QueryAs<I_TableEx>(link->GetTable(1)) == &ioTable &&
+                QueryAs<I_TableEx>(link->GetTable(2)) == &ioTable) {
+                selfColumns.push_back(
+                    {column, inColumns[column].map ? nullptr : values->get_KeyField(1), false});
+                break;
+            }
+        }
+    }
+    return selfColumns;
+}
+
+bool Dumper_SQL::LeadsForward(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
+                              const DataColumn& inData, const SelfColumn& inSelf, std::uint32_t inRank) {
+    std::uint32_t target = 0;
+    if (inRecords.IsLoaded(inColumn)) {
+        const I_Value* value = inData.field->get_IsNull() ? nullptr : inData.field->get_Value();
+        if (!value || value->get_IsNull()) {
+            return false;
+        }
+        if (inSelf.key) {
+            mFound.clear();
+            inSelf.key->AppendRecordsOfValue(*value, mFound);
+            const PositionMap& ranks = PositionsOf(*inData.field->get_TablePtr());
+            target = !mFound.empty() && mFound.front() < ranks.size() ? ranks[mFound.front()] : 0;
+        } else if (inData.map) {
+            const std::uint64_t recID = value->get_ULLong();
+            target = recID < inData.map->size() ? (*inData.map)[recID] : 0;
+        }
+    } else if (inData.map && !inRecords.IsNull(inColumn, inRecord)) {
+        const auto recID = static_cast<std::uint64_t>(inRecords.Integer(inColumn, inRecord));
+        target = recID < inData.map->size() ? (*inData.map)[recID] : 0;
+    }
+    return target != 0 && (target > inRank || (inSelf.isPointer && target == inRank));
+}
+
+void Dumper_SQL::WriteSelfReferences(I_TableEx& ioTable, std::span<const DataColumn> inColumns,
+                                     std::span<const SelfColumn> inSelfColumns,
+                                     std::span<const RecordBatchReader::Column> inReads) {
+    // The records are read again, their self columns alone, rather than held while the INSERTs are written.
+    std::vector<RecordBatchReader::Column> reads;
+    for (const SelfColumn& self : inSelfColumns) {
+        reads.push_back(inReads[self.column]);
+    }
+    const PositionMap& ranks = PositionsOf(ioTable);
+    const std::u16string tableName = QuotedName(ioTable.get_Name().view());
+    RecordBatchReader records(ioTable, reads);
+    while (records.ReadNext()) {
+        for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
+            records.Load(record);
+            const RecID recID = records.get_RecIDs()[record];
+            const std::uint32_t rank = recID < ranks.size() ? ranks[recID] : 0;
+            bool isFirst = true;
+            for (std::size_t i = 0; i < inSelfColumns.size(); ++i) {
+                const DataColumn& data = inColumns[inSelfColumns[i].column];
+                if (!LeadsForward(records, i, record, data, inSelfColumns[i], rank)) {
+                    continue;
+                }
+                if (isFirst) {
+                    WriteNewLine();
+                    Write("UPDATE ");
+                    Write(tableName);
+                    Write(" SET ");
+                    isFirst = false;
+                } else {
+                    Write(", ");
+                }
+                WriteName(data.field->get_Name().view());
+                Write(" = ");
+                WriteColumnValue(records, i, record, data);
+            }
+            if (!isFirst) {
+                Write(" WHERE RecID = ");
+                WriteDecimal(static_cast<std::uint64_t>(rank));
+                Write("; ");
+                Flush();
+            }
+        }
+    }
 }
 
 EColumnRead Dumper_SQL::ReadOf(const I_FieldEx& inField, const PositionMap* inMap) const {

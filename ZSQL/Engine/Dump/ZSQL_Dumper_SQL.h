@@ -129,6 +129,27 @@ private:
         I_FieldEx* field;
         const PositionMap* map;
     };
+    /// A column of a table's own script whose values lead to records of the same table: an object pointer
+    /// to its table, or a foreign key to a field of it. Its link is there when the script loads into the
+    /// table, and refuses a value whose record is not in yet, so a value that leads to its own record or
+    /// to one written after it waits for an UPDATE after the records, as a database's dump makes the link
+    /// itself after them.
+    struct SelfColumn {
+        std::size_t column;
+        /// The field that a foreign key's values are values of; null where they are RecIDs, written as
+        /// ranks.
+        I_FieldEx* key;
+        /// A pointer is refused on its own record, which a foreign key takes.
+        bool isPointer;
+    };
+    std::vector<SelfColumn> SelfColumnsOf(I_TableEx& ioTable, std::span<const DataColumn> inColumns);
+    /// Whether the value that the column of the reader holds for the record at inRank waits for the UPDATE.
+    bool LeadsForward(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
+                      const DataColumn& inData, const SelfColumn& inSelf, std::uint32_t inRank);
+    /// The UPDATEs that write the values that the table's INSERTs left NULL.
+    void WriteSelfReferences(I_TableEx& ioTable, std::span<const DataColumn> inColumns,
+                             std::span<const SelfColumn> inSelfColumns,
+                             std::span<const RecordBatchReader::Column> inReads);
     EColumnRead ReadOf(const I_FieldEx& inField, const PositionMap* inMap) const;
     void WriteColumnValue(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
                           const DataColumn& inData);
@@ -161,6 +182,8 @@ private:
     std::unordered_map<const I_TableEx*, PositionMap> mPositions;
     /// The fields of foreign keys to identity fields, and the tables of those.
     std::unordered_map<const I_FieldEx*, I_TableEx*> mIdentityKeys;
+    /// The records that a foreign key's value leads to.
+    std::vector<RecID> mFound;
     /// While the values of records are written, where a text may be an expression.
     bool mIsInRecords = false;
 };
