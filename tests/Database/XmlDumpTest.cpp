@@ -1418,6 +1418,59 @@ std::uint64_t PeakMemoryBytes() {
 }
 
 // Blanks between two records are text that no value holds: the loader must not keep them.
+using XmlDumpKeysTest = SqlTest;
+
+TEST_F(XmlDumpKeysTest, AForeignKeyToARecordNotInYetWaitsForItAndLosesNoRecord) {
+    // Keys that lead forward, to their own record and round a cycle within their table, and keys of a table
+    // described before the one they lead to.
+    const char* schema[] = {
+        "CREATE TABLE a (x LONG)",
+        "CREATE TABLE t (n LONG UNIQUE, par LONG REFERENCES t(n))",
+        "CREATE TABLE b (id LONG UNIQUE)",
+        "ALTER TABLE a ADD CONSTRAINT a_b FOREIGN KEY (x) REFERENCES b(id)",
+    };
+    for (const char* statement : schema) {
+        Execute(statement);
+    }
+    Execute("INSERT INTO b VALUES (1), (2)");
+    Execute("INSERT INTO a VALUES (2), (NULL), (1)");
+    Execute("INSERT INTO t (n) VALUES (1), (2), (3), (4), (5)");
+    Execute("UPDATE t SET par = 2 WHERE n = 1");
+    Execute("UPDATE t SET par = 3 WHERE n = 2");
+    Execute("UPDATE t SET par = 1 WHERE n = 3");
+    Execute("UPDATE t SET par = 4 WHERE n = 4");
+    Execute("UPDATE t SET par = 1 WHERE n = 5");
+    const char* reads[] = {"SELECT n, par FROM t", "SELECT x FROM a", "SELECT id FROM b"};
+
+    mDatabase->Dump(*mFolder.LocationOf("keys.xml"), EDumpFormat::kXml, EDumpData::kStructureAndRecords, true,
+                    OS_Type::kUnix, "");
+    const auto whole = zsql::CreateSqlDatabase();
+    QueryAs<I_DatabaseEx>(whole->get_Database().get())
+        ->LoadDump(*mFolder.LocationOf("keys.xml"), mFolder.LocationOf("whole.zdb").get(), EDumpFormat::kXml,
+                   "");
+    // Each table's records into a database made by the same statements, the table of keys first.
+    const auto tables = zsql::CreateSqlDatabase();
+    auto& byTables = *QueryAs<I_DatabaseEx>(tables->get_Database().get());
+    byTables.put_Location(mFolder.LocationOf("tables.zdb").get());
+    byTables.Create();
+    for (const char* statement : schema) {
+        tables->SqlExecute(statement);
+    }
+    for (const char* table : {"b", "a", "t"}) {
+        const std::string dump = std::string(table) + ".xml";
+        mDatabase->DumpTable(*mDatabase->FindTable(table), *mFolder.LocationOf(dump), EDumpFormat::kXml,
+                             EDumpData::kRecords, true, OS_Type::kUnix, "");
+        byTables.LoadTableDump(*byTables.FindTable(table), *mFolder.LocationOf(dump), EDumpFormat::kXml, "");
+    }
+    for (const char* read : reads) {
+        EXPECT_EQ(FetchRows(*whole->SqlSelect(read)), Query(read)) << read;
+        EXPECT_EQ(FetchRows(*tables->SqlSelect(read)), Query(read)) << read;
+    }
+    // The keys hold in the copies.
+    EXPECT_ERROR(ERR_CONSTRAINT_FOREIGN_KEY_VIOLATION, whole->SqlExecute("UPDATE t SET par = 9 WHERE n = 1"));
+    EXPECT_ERROR(ERR_CONSTRAINT_FOREIGN_KEY_VIOLATION, tables->SqlExecute("INSERT INTO a VALUES (7)"));
+}
+
 TEST_F(XmlDumpTriggersTest, BlanksBetweenRecordsAreNotKept) {
     Execute("CREATE TABLE t (a LONG)");
     const std::string head(kLongDumpHead);

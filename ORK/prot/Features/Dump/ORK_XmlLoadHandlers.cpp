@@ -259,9 +259,24 @@ struct LoadUndo {
     }
 };
 
+/// Sets the field's value from its text in a dump: binary values, variants and arrays as hexadecimal.
+void PutValueText(I_FieldEx& ioField, const String& inText, EUpdateMode inMode) {
+    const EValueType type = ioField.get_Type();
+    if (type == EValueType::kFixedBinary || type == EValueType::kVarBinary || type == EValueType::kVariant ||
+        type == EValueType::kArray) {
+        const std::vector<std::uint8_t> bytes = DataFromHexString(inText);
+        ioField.get_ValueForUpdate(inMode)->put_Data(bytes);
+    } else if (type == EValueType::kText) {
+        QueryAs<I_Field>(&ioField)->GetValueForUpdate(inMode)->put_String(inText);
+    } else {
+        ioField.get_ValueForUpdate(inMode)->put_String(inText);
+    }
+}
+
 /// What the handlers of one load share: where the records went, and the object pointers that wait for
 /// them. A pointer names a record by the number it had in the dump; it is written once every table has its
-/// records, through the map of the table it points into.
+/// records, through the map of the table it points into. A foreign key's value waits too where its key's
+/// record may not be in yet.
 struct LoadState {
     struct PendingTarget {
         smart_ptr<I_TableEx> table;
@@ -275,6 +290,13 @@ struct LoadState {
         RecID record;
         RecID target;
         I_TableEx* keyTable = nullptr;
+    };
+    /// The value of a foreign key to a field of values of its own table, or of a table whose records had not
+    /// been loaded when its record was.
+    struct PendingValue {
+        I_FieldEx* field;
+        RecID record;
+        String text;
     };
 
     explicit LoadState(LoadUndo* ioUndo) : undo(ioUndo) {}
@@ -309,6 +331,7 @@ struct LoadState {
     RecIDMaps maps;
     std::vector<PendingTarget> targets;
     std::vector<PendingPointer> pointers;
+    std::vector<PendingValue> values;
     /// The fields whose descriptions named a unique constraint of theirs, which a primary key stands beside.
     std::set<const I_FieldEx*> namedUniques;
 };
@@ -341,6 +364,15 @@ void LoadState::ApplyPointers() {
         table.UpdateRecord(pending.record);
     }
     pointers.clear();
+    for (const PendingValue& pending : values) {
+        I_TableEx& table = *pending.field->get_TablePtr();
+        if (!table.put_RecID(pending.record)) {
+            continue;
+        }
+        PutValueText(*pending.field, pending.text, EUpdateMode::kForUpdate);
+        table.UpdateRecord(pending.record);
+    }
+    values.clear();
 }
 
 // Fields
@@ -808,6 +840,11 @@ public:
                 mState.pointers.push_back(pointer);
             }
             mPointers.clear();
+            for (LoadState::PendingValue& value : mValues) {
+                value.record = added;
+                mState.values.push_back(std::move(value));
+            }
+            mValues.clear();
             mDumpedRecID = 0;
             mIsInRecord = false;
         }
@@ -830,7 +867,8 @@ private:
     /// What a field's name in the dump stands for, found once.
     struct Bound {
         I_FieldEx* field = nullptr;         ///< Null for a name that the table lacks or that names a method.
-        I_TableEx* identityKeys = nullptr;  ///< See FindIdentityKeyTable.
+        I_TableEx* identityKeys = nullptr;  ///< See FindKeyTables.
+        I_TableEx* valueKeys = nullptr;     ///< See FindKeyTables.
         std::size_t order = 0;              ///< In mBoundOrder.
     };
 
@@ -863,7 +901,7 @@ private:
             Warn(String("The table ") + mTable->get_Name() + " has no field " + String(mFieldName) +
                  "; its values are passed over");
         } else {
-            bound.identityKeys = FindIdentityKeyTable(*bound.field);
+            FindKeyTables(bound);
         }
         auto& entry = *mFields.emplace(mFieldName, bound).first;
         mBoundOrder.push_back(&entry);
@@ -876,18 +914,27 @@ private:
         return ioEntry.second;
     }
 
-    /// The table of the identity field that a foreign key on this field refers to, or null. An identity's
-    /// values are its records' RecIDs, which the load gives anew, so the key's values follow them.
-    I_TableEx* FindIdentityKeyTable(const I_FieldEx& inField) const {
+    /// The table of the field that a foreign key on the bound field refers to: of an identity field, whose
+    /// values are its records' RecIDs, which the load gives anew, so the key's values follow them; or of a
+    /// field of values.
+    void FindKeyTables(Bound& ioBound) const {
         for (const smart_ptr<I_Link>& link : mTable->get_DatabasePtr()->get_Links()) {
             const auto* values =
                 link->get_Kind() == ELinkKind::kOnValues ? QueryAs<I_LinkOnValues>(link.get()) : nullptr;
-            if (values && values->get_FieldCount() == 1 && values->get_PtrField(1) == &inField &&
-                values->get_KeyField(1)->get_Identity()) {
-                return values->get_KeyField(1)->get_TablePtr();
+            if (values && values->get_FieldCount() == 1 && values->get_PtrField(1) == ioBound.field) {
+                I_FieldEx& key = *values->get_KeyField(1);
+                (key.get_Identity() ? ioBound.identityKeys : ioBound.valueKeys) = key.get_TablePtr();
+                return;
             }
         }
-        return nullptr;
+    }
+
+    /// Whether the foreign key would refuse the value now because its key's record may not be in yet: a
+    /// record of this table, or of a table whose records come later. It is written after all the records,
+    /// as a pointer is, unless NULL may not stand in its place meanwhile.
+    bool WaitsForItsKey(const Bound& inBound) const {
+        return inBound.valueKeys && inBound.field->get_Nullable() &&
+               (inBound.valueKeys == mTable.get() || !mState.maps.Find(*inBound.valueKeys));
     }
 
     void ApplyValue(const String& inText) {
@@ -909,14 +956,10 @@ private:
             if (const RecID target = ReadNumber<RecID>(field->get_Name(), inText); target != 0) {
                 mPointers.push_back({field, 0, target});
             }
-        } else if (type == EValueType::kFixedBinary || type == EValueType::kVarBinary ||
-                   type == EValueType::kVariant || type == EValueType::kArray) {
-            const std::vector<std::uint8_t> bytes = DataFromHexString(inText);
-            field->get_ValueForUpdate(EUpdateMode::kForAdd)->put_Data(bytes);
-        } else if (type == EValueType::kText) {
-            QueryAs<I_Field>(field)->GetValueForUpdate(EUpdateMode::kForAdd)->put_String(inText);
+        } else if (WaitsForItsKey(bound)) {
+            mValues.push_back({field, 0, inText});
         } else {
-            field->get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(inText);
+            PutValueText(*field, inText, EUpdateMode::kForAdd);
         }
     }
 
@@ -926,6 +969,7 @@ private:
     RecIDMap& mMap;
     RecID mDumpedRecID = 0;
     std::vector<LoadState::PendingPointer> mPointers;
+    std::vector<LoadState::PendingValue> mValues;
     bool mIsInRecord = false;
     std::u16string mFieldName;
     std::map<std::u16string, Bound, std::less<>> mFields;
