@@ -40,9 +40,9 @@ constexpr const char* kSchema[] = {
     "ALTER TABLE kinds ADD CONSTRAINT pos CHECK (id > 0)",
     "ALTER TABLE kinds ADD CONSTRAINT pair INDEX (i16, vc)",
     // Its pointer leads to a record of its own table, which a copy numbers as its source does, and comes
-    // before the foreign keys, as it does in a copy.
+    // before the foreign keys, as it does in a copy; up gets a foreign key to u of the same table.
     "CREATE TABLE tagged (k LONG, u LONG, p OBJECTPTR CONSTRAINT tagged_p REFERENCES tagged ON DELETE SET "
-    "NULL)",
+    "NULL, up LONG)",
     "CREATE TABLE child (cid LONG NOT NULL PRIMARY KEY, up OBJECTPTR CONSTRAINT ptr REFERENCES kinds "
     "ON DELETE SET NULL, kid LONG REFERENCES kinds(id) ON DELETE CASCADE, note VARCHAR(60))",
     "CREATE TABLE ik (id LONG IDENTITY UNIQUE, label VARCHAR(20))",
@@ -577,23 +577,45 @@ void CopiesGenerator::FillTagged(zsql::I_SqlDatabase& ioSql) {
     ioSql.SqlExecute(Chance(50) ? "CREATE INDEX tagged_k ON tagged (k)"
                                 : "ALTER TABLE tagged ADD CONSTRAINT tagged_k INDEX (k)");
     // A unique object pointer, by a constraint of its column or of the table, and one that is not.
-    if (Chance(60)) {
+    const bool isUniquePointer = Chance(60);
+    if (isUniquePointer) {
         ioSql.SqlExecute(Chance(50) ? "CREATE UNIQUE INDEX tagged_pu ON tagged (p)"
                                     : "ALTER TABLE tagged ADD CONSTRAINT tagged_pu UNIQUE (p)");
     }
+    ioSql.SqlExecute(Chance(50) ? "ALTER TABLE tagged MODIFY up LONG REFERENCES tagged(u) ON DELETE SET NULL"
+                                : "ALTER TABLE tagged ADD CONSTRAINT tagged_up FOREIGN KEY (up) REFERENCES "
+                                  "tagged(u) ON DELETE SET NULL");
     const int rows = static_cast<int>(mRandom() % 12);
+    std::vector<std::string> keys;
     for (int row = rows; row > 0; --row) {
+        const bool isNull = Chance(20);
+        if (!isNull) {
+            keys.push_back(std::to_string(row * 7));
+        }
         ioSql.SqlExecute(String(("INSERT INTO tagged (k, u) VALUES (" + std::to_string(mRandom() % 5) + ", " +
-                                 (Chance(20) ? std::string("NULL") : std::to_string(row * 7)) + ")")
+                                 (isNull ? std::string("NULL") : keys.back()) + ")")
                                     .c_str()));
     }
-    // Each record leads to the one before it, or to none. (A table's script, whose records load in their
-    // order, cannot yet lead one to a record after it.)
-    for (int row = 2; row <= rows; ++row) {
+    // Each record leads, by its pointer and by its key, to a record before it, after it, to itself or to
+    // none, so that chains run either way and close in cycles. A unique pointer's targets are a
+    // permutation of the records.
+    std::vector<int> targets;
+    for (int row = 1; row <= rows; ++row) {
+        targets.push_back(row);
+    }
+    std::shuffle(targets.begin(), targets.end(), mRandom);
+    for (int row = 1; row <= rows; ++row) {
+        std::string set;
         if (Chance(80)) {
-            ioSql.SqlExecute(String(
-                ("UPDATE tagged SET p = " + std::to_string(row - 1) + " WHERE RecID = " + std::to_string(row))
-                    .c_str()));
+            const int target = isUniquePointer ? targets[row - 1] : 1 + static_cast<int>(mRandom() % rows);
+            set = "p = " + std::to_string(target);
+        }
+        if (!keys.empty() && Chance(70)) {
+            set += (set.empty() ? "up = " : ", up = ") + keys[mRandom() % keys.size()];
+        }
+        if (!set.empty()) {
+            ioSql.SqlExecute(
+                String(("UPDATE tagged SET " + set + " WHERE RecID = " + std::to_string(row)).c_str()));
         }
     }
     // The stored properties of constraints, and of stores, which only the object model sets.
@@ -666,6 +688,8 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
     read("SELECT label FROM ik ORDER BY label");
     read("SELECT fi.n, ik.label FROM fi LEFT JOIN ik ON fi.kid = ik.id ORDER BY fi.n, ik.label");
     read("SELECT n, what FROM journal ORDER BY n, what");
+    // No record of tagged is deleted, so a copy numbers its records as the source does.
+    read("SELECT RecID, k, u, p, up FROM tagged");
     if (LargeRowCount() > 0) {
         read("SELECT n, r, s, d FROM bulk ORDER BY n, r, s, d");
     }
