@@ -42,24 +42,42 @@ TEST_F(SchemaTest, DictionaryIsCompleteAndMissingRowsComeBack) {
     EXPECT_EQ(ReadRows(Table("sysItemDescription")), dictionary);
 }
 
+// Whether the unique index of the kinds opens as it was, or is lost and must be built again from the records.
 TEST_F(SchemaTest, ADictionaryWithTwoRowsOfOneKindIsRefused) {
-    I_TableEx& dictionary = Table("sysItemDescription");
-    I_FieldEx& kind = *dictionary.get_FieldPtr("Kind");
     std::string codes;
-    for (const RecID row : {RecID{1}, RecID{2}}) {
-        dictionary.put_RecID(row);
-        const auto code = static_cast<std::int32_t>(kind.get_Value()->get_Long());
-        codes.append(reinterpret_cast<const char*>(&code), sizeof code);
+    {
+        I_TableEx& dictionary = Table("sysItemDescription");
+        I_FieldEx& kind = *dictionary.get_FieldPtr("Kind");
+        for (const RecID row : {RecID{1}, RecID{2}}) {
+            dictionary.put_RecID(row);
+            const auto code = static_cast<std::int32_t>(kind.get_Value()->get_Long());
+            codes.append(reinterpret_cast<const char*>(&code), sizeof code);
+        }
     }
     mDatabase->Close();
-    // The second row takes the first one's kind behind the back of the unique index, as damage would.
-    std::string bytes = mFolder.ReadFile(kFileName);
-    const std::size_t at = bytes.find(codes);
-    ASSERT_NE(at, std::string::npos);
-    bytes.replace(at + sizeof(std::int32_t), sizeof(std::int32_t), codes.substr(0, sizeof(std::int32_t)));
-    mFolder.WriteFile(kFileName, bytes);
+    const std::string sound = mFolder.ReadFile(kFileName);
+    for (const bool isIndexLost : {false, true}) {
+        SCOPED_TRACE(isIndexLost ? "the index is lost" : "the index is kept");
+        mFolder.WriteFile(kFileName, sound);
+        mDatabase = MakeDatabase();
+        mDatabase->Open();
+        if (isIndexLost) {
+            Table("sysItemDescription").get_FieldPtr("Kind")->get_FldStorage()->DropIndex();
+        }
+        mDatabase->Close();
+        // The second row takes the first one's kind behind the back of the unique index, as damage would.
+        std::string bytes = mFolder.ReadFile(kFileName);
+        const std::size_t at = bytes.find(codes);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at + sizeof(std::int32_t), sizeof(std::int32_t), codes.substr(0, sizeof(std::int32_t)));
+        mFolder.WriteFile(kFileName, bytes);
+        mDatabase = MakeDatabase();
+        EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
+        EXPECT_TRUE(mFolder.ReadFile(kFileName) == bytes) << "the refused open wrote to the file";
+    }
+    mFolder.WriteFile(kFileName, sound);
     mDatabase = MakeDatabase();
-    EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
+    mDatabase->Open();
 }
 
 TEST_F(SchemaTest, ASettingOfTheDatabaseThatNoCollationTakesIsRefusedAsDamage) {

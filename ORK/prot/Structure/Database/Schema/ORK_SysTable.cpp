@@ -64,7 +64,16 @@ void SysTable::CreateStorage() {
 
 void SysTable::OpenStorage() {
     UseEncodingOfVolume();
-    mTable.get_Storage()->Open();
+    try {
+        mTable.get_Storage()->Open();
+    } catch (const xException& error) {
+        // An index that cannot be opened is built again from the records, and where it is unique, two
+        // records of one key are what only damage makes: the schema never writes a second.
+        if (error.get_ErrorCode() == ERR_INDEX_UNIQUE_VIOLATION) {
+            ThrowDamaged();
+        }
+        throw;
+    }
     if (mDatabase.get_IsRolledBack() && !mDatabase.get_IsReadOnly()) {
         ReindexWhileOpening([this] { mTable.Reindex(); });
     }

@@ -52,7 +52,8 @@ protected:
     I_FieldEx& AddPointerField(const String& inName, I_TableEx& inTarget, EOnDeletion inOnDeletion);
 
     void CreateStorage();
-    /// After a crash this also rebuilds the indexes.
+    /// After a crash this also rebuilds the indexes. A unique index that the open must build again and that
+    /// meets two records of one key refuses the database as damaged.
     void OpenStorage();
 
     /// In ascending order.
