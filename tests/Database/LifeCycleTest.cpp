@@ -7,6 +7,8 @@
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Objects/ForeignPlugin.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "tests/Database/People.h"
 #include "tests/Tables/CallbackTrigger.h"
@@ -14,17 +16,8 @@
 namespace ork::test {
 namespace {
 
-constexpr std::size_t kVersionOffset = 1024 + 6;
-
 class LifeCycleTest : public DatabaseTest {
 protected:
-    void StampVersion(std::uint16_t inVersion) {
-        std::string bytes = mFolder.ReadFile(kFileName);
-        bytes[kVersionOffset] = static_cast<char>(inVersion);
-        bytes[kVersionOffset + 1] = static_cast<char>(inVersion >> 8);
-        mFolder.WriteFile(kFileName, bytes);
-    }
-
     std::uint16_t StoredVersion() const { return GetDatabaseVersion(*mFolder.LocationOf(kFileName)); }
 };
 
@@ -294,6 +287,33 @@ TEST_F(LifeCycleTest, UnknownFormatIsRefusedAndOlderOneUpgraded) {
     mDatabase->Open();
     ExpectPeople(Table("people"), 5);
     EXPECT_EQ(StoredVersion(), GetCurrentVersion());
+}
+
+// Damage to the header can make its version an older one. Below 0x200, which no such header ever held, the
+// open refuses the file at once; from 0x200 on it upgrades, and where the files, read as the older format,
+// cannot be as they stand, it refuses the file too. Either way the file stays as it was.
+TEST_F(LifeCycleTest, AVersionThatDamageMadeOlderIsRefusedAsDamage) {
+    // Texts longer than the format of 0x200 kept in place, and binary values, which the upgrades from it
+    // and from 0x240 convert.
+    I_TableEx& notes = *mDatabase->CreateTableEx("notes");
+    notes.CreateFieldEx("text", EValueType::kVarChar, kFieldNullable,
+                        MakeProperties({MakeRef<Prop_MaxLen>(2000)}).get());
+    notes.CreateFieldEx("bytes", EValueType::kVarBinary, kFieldNullable,
+                        MakeProperties({MakeRef<Prop_MaxLen>(600)}).get());
+    const Row row = {std::string(1500, 'n'), std::string(1000, 'A')};
+    AddRow(notes, row);
+    mDatabase->Close();
+    const std::string sound = mFolder.ReadFile(kFileName);
+    for (const std::uint16_t version : {0x000, 0x180, 0x200, 0x240}) {
+        SCOPED_TRACE(version);
+        mFolder.WriteFile(kFileName, sound);
+        StampVersion(version);
+        ExpectOpenRefusedAsDamaged();
+    }
+    mFolder.WriteFile(kFileName, sound);
+    mDatabase = MakeDatabase();
+    mDatabase->Open();
+    EXPECT_EQ(ReadRows(Table("notes")), Rows{row});
 }
 
 TEST_F(LifeCycleTest, UpgradeMakesRoomForTheNinthBuiltInType) {

@@ -71,9 +71,7 @@ TEST_F(SchemaTest, ADictionaryWithTwoRowsOfOneKindIsRefused) {
         ASSERT_NE(at, std::string::npos);
         bytes.replace(at + sizeof(std::int32_t), sizeof(std::int32_t), codes.substr(0, sizeof(std::int32_t)));
         mFolder.WriteFile(kFileName, bytes);
-        mDatabase = MakeDatabase();
-        EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
-        EXPECT_TRUE(mFolder.ReadFile(kFileName) == bytes) << "the refused open wrote to the file";
+        ExpectOpenRefusedAsDamaged();
     }
     mFolder.WriteFile(kFileName, sound);
     mDatabase = MakeDatabase();
@@ -126,37 +124,43 @@ TEST_F(SchemaTest, ASchemaThatDamageLeftUnwritableIsRefusedAsDamageBeforeTheOpen
             damage.change();
         }
         mDatabase->Close();
-        std::string damaged = mFolder.ReadFile(kFileName);
         if (damage.damage) {
+            std::string damaged = mFolder.ReadFile(kFileName);
             damage.damage(damaged);
             mFolder.WriteFile(kFileName, damaged);
         }
-        mDatabase = MakeDatabase();
-        EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
-        EXPECT_TRUE(mFolder.ReadFile(kFileName) == damaged) << "the refused open wrote to the file";
+        ExpectOpenRefusedAsDamaged();
     }
     mFolder.WriteFile(kFileName, sound);
     mDatabase = MakeDatabase();
     mDatabase->Open();
 }
 
+// Also under an older version, whose upgrade reads and writes the schema's records on a road of its own.
 TEST_F(SchemaTest, AZeroedPageOfTheFileOpensOrIsRefusedAsDamageNeverAsAFaultOfTheEngine) {
     // Settings of the database and texts of the schema long enough to take pages of their own.
     AddPeople(CreatePeople(*mDatabase), 1, 20);
     QueryAs<I_Localizable>(mDatabase)->put_CollationAttribute(EColAttribute::kStrength,
                                                               EColAttributeValue::kPrimary);
-    int refusedCount = 0;
-    ForEachPageZeroed([&] {
+    mDatabase->Close();
+    for (const std::uint16_t version : {GetCurrentVersion(), std::uint16_t{0x260}}) {
+        SCOPED_TRACE("version " + std::to_string(version));
         mDatabase = MakeDatabase();
-        try {
-            mDatabase->Open();
-            mDatabase->Close();
-        } catch (const xException& error) {
-            EXPECT_EQ(dynamic_cast<const xInternalError*>(&error), nullptr) << error.what();
-            refusedCount += error.get_ErrorCode() == ERR_OS_FILE_NOT_QUILLFERN_DATABASE;
-        }
-    });
-    EXPECT_GT(refusedCount, 0);
+        mDatabase->Open();
+        int refusedCount = 0;
+        ForEachPageZeroed([&] {
+            StampVersion(version);
+            mDatabase = MakeDatabase();
+            try {
+                mDatabase->Open();
+                mDatabase->Close();
+            } catch (const xException& error) {
+                EXPECT_EQ(dynamic_cast<const xInternalError*>(&error), nullptr) << error.what();
+                refusedCount += error.get_ErrorCode() == ERR_OS_FILE_NOT_QUILLFERN_DATABASE;
+            }
+        });
+        EXPECT_GT(refusedCount, 0);
+    }
 }
 
 /// The bytes of each file of the folder whose name begins with inStem, by the rest of its name, with the

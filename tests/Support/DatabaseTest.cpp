@@ -1,5 +1,7 @@
 #include "tests/Support/DatabaseTest.h"
 
+#include "tests/Support/ExpectError.h"
+
 namespace ork::test {
 
 RecID AddRow(I_TableEx& ioTable, const Row& inRow) {
@@ -46,6 +48,21 @@ void DatabaseTest::ForEachPageZeroed(const std::function<void()>& inTry) {
         inTry();
     }
     mFolder.WriteFile(kFileName, sound);
+}
+
+void DatabaseTest::StampVersion(std::uint16_t inVersion) const {
+    constexpr std::size_t kVersionOffset = 1024 + 6;
+    std::string bytes = mFolder.ReadFile(kFileName);
+    bytes[kVersionOffset] = static_cast<char>(inVersion);
+    bytes[kVersionOffset + 1] = static_cast<char>(inVersion >> 8);
+    mFolder.WriteFile(kFileName, bytes);
+}
+
+void DatabaseTest::ExpectOpenRefusedAsDamaged() {
+    const std::string damaged = mFolder.ReadFile(kFileName);
+    mDatabase = MakeDatabase();
+    EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
+    EXPECT_TRUE(mFolder.ReadFile(kFileName) == damaged) << "the refused open wrote to the file";
 }
 
 void DatabaseTest::Reopen() {

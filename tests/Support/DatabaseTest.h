@@ -48,6 +48,13 @@ protected:
     /// zeroed and runs inTry, which must leave the database closed; at the end the file is as it was.
     void ForEachPageZeroed(const std::function<void()>& inTry);
 
+    /// Writes the format version into the header of the closed database's file.
+    void StampVersion(std::uint16_t inVersion) const;
+
+    /// Opens the closed database's file through a new object, and expects the open to refuse it as a damaged
+    /// file and to leave the file as it was.
+    void ExpectOpenRefusedAsDamaged();
+
     smart_ptr<I_DatabaseEx> mDatabase;
 };
 

@@ -138,6 +138,10 @@ void DbStorage::MakeVolumes() {
 
 // Settings
 
+void DbStorage::RefuseMainFileAsDamaged() const {
+    ThrowNotADatabase(get_MainVolume().get_File());
+}
+
 smart_ptr<I_Location> DbStorage::get_Location() const {
     return get_MainVolume().get_Location();
 }

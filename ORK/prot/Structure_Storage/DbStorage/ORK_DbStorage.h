@@ -27,6 +27,9 @@ public:
 
     DatabaseHeader& get_Header() { return mHeader; }
     const DatabaseHeader& get_Header() const { return mHeader; }
+    /// Refuses the open database as a damaged file, naming the main file: for what its header holds that no
+    /// sound header holds, and for what damage to the header would make the open meet.
+    [[noreturn]] void RefuseMainFileAsDamaged() const;
 
     bool get_Exists() const override;
     bool get_IsOpen() const override;

@@ -9,6 +9,7 @@
 #include "ORK/publ/Index/ORK_ReindexFailures.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
+#include "ORK/publ/Storage/ORK_StoredDamage.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
@@ -38,6 +39,11 @@ FormatUpgrade::FormatUpgrade(I_DatabaseEx& ioDatabase, DbStorage& ioStorage, Sch
       mStorage(ioStorage),
       mSchema(ioSchema),
       mVersion(ioStorage.get_Header().get_Version()) {
+    if (mVersion < kOldVarChars && !mStorage.get_IsReadOnly()) {
+        // The formats before 0x200 kept their version elsewhere and had no such header, so a smaller
+        // number in it is what damage made, and an upgrade from it would read sound files as old ones.
+        mStorage.RefuseMainFileAsDamaged();
+    }
     if (mVersion > kEightBuiltInTypes && mVersion != DatabaseHeader::kCurrentVersion &&
         !mStorage.get_IsReadOnly()) {
         throw xDBError(ERR_DB_VERSION, ToString(mVersion), ToString(DatabaseHeader::kCurrentVersion));
@@ -58,7 +64,17 @@ void FormatUpgrade::LoadAndUpgrade() {
         mSchema.get_Descriptions().UpdateName(ESchemaItem::kType);
     }
     Load();
-    RunConversions();
+    try {
+        RunConversions();
+    } catch (const xInternalError& error) {
+        // The conversions read the files as the format that the header names wrote them. Bytes that cannot
+        // be as they stand are damage, to those files or to the header, whose version damage can make older
+        // than the files are.
+        if (IsStoredDamage(error.get_ErrorCode())) {
+            mStorage.RefuseMainFileAsDamaged();
+        }
+        throw;
+    }
     mStorage.get_Header().put_Version(DatabaseHeader::kCurrentVersion);
     ReindexWhileOpening([this] { mDatabase.Reindex(); });
 }

@@ -18,10 +18,12 @@ class Schema_OnSysTables;
 /// current one on the way. A read-only database is read as it is stored.
 class FormatUpgrade {
 public:
-    /// Throws ERR_DB_VERSION for a writable database of a format that this kernel does not know.
+    /// Throws ERR_DB_VERSION for a writable database of a format that this kernel does not know, and refuses
+    /// one whose header holds a version older than the header itself as damaged.
     FormatUpgrade(I_DatabaseEx& ioDatabase, DbStorage& ioStorage, Schema_OnSysTables& ioSchema);
 
-    /// The schema must be open. An upgrade ends with one commit, so one that fails changes nothing.
+    /// The schema must be open. An upgrade ends with one commit, so one that fails changes nothing. Where it
+    /// finds the files damaged, it refuses the database as damaged.
     void LoadAndUpgrade();
 
 private:

@@ -37,11 +37,13 @@ void SysItemDescription::Open() {
 }
 
 void SysItemDescription::UpdateName(ESchemaItem inItem) {
-    if (const RecID row = FindKind(inItem); row != 0 && mTable.put_RecID(row)) {
-        mColumnName.get_ValueForUpdate()->put_String(
-            GetItemDescriptions()[static_cast<std::size_t>(inItem)].mName);
-        mTable.UpdateRecord();
-    }
+    UseStored([&] {
+        if (const RecID row = FindKind(inItem); row != 0 && mTable.put_RecID(row)) {
+            mColumnName.get_ValueForUpdate()->put_String(
+                GetItemDescriptions()[static_cast<std::size_t>(inItem)].mName);
+            mTable.UpdateRecord();
+        }
+    });
 }
 
 void SysItemDescription::FindRows() {

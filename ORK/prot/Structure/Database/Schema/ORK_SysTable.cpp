@@ -9,6 +9,7 @@
 #include "ORK/publ/Index/ORK_ReindexFailures.h"
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ORK/publ/Storage/ORK_I_Volume.h"
+#include "ORK/publ/Storage/ORK_StoredDamage.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Files/Location.h"
@@ -20,13 +21,6 @@ namespace ork {
 namespace {
 
 constexpr std::uint32_t kLongTextSegmentSize = 256;
-
-/// The storage's codes for stored bytes that its checks find damaged, as opposed to a misuse of the engine.
-constexpr ErrorCode kDamageCodes[] = {
-    ERR_INTERNAL_DATA_CORRUPTED,         ERR_INTERNAL_VARCHAR_CORRUPTED,    ERR_INTERNAL_EMBFILE_NOT_FOUND,
-    ERR_INTERNAL_VARCHAR_PAGE_CORRUPTED, ERR_INTERNAL_SEGMENTMAP_CORRUPTED, ERR_INTERNAL_WRONG_SEGMENT,
-    ERR_INTERNAL_PAGEFILE_CORRUPTED,     ERR_PAGE_INVENTORY_CORRUPTED,
-};
 
 }  // namespace
 
@@ -88,7 +82,7 @@ void SysTable::ThrowDamaged() const {
 }
 
 void SysTable::RefuseIfDamaged(const xInternalError& inError) const {
-    if (std::ranges::find(kDamageCodes, inError.get_ErrorCode()) != std::end(kDamageCodes)) {
+    if (IsStoredDamage(inError.get_ErrorCode())) {
         ThrowDamaged();
     }
 }
