@@ -182,6 +182,44 @@ TEST_F(EncryptionTest, ADamagedSchemaOfAnEncryptedDatabaseIsNotTakenForAPlainOne
     EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, ReopenWith(mKey.get(), mOtherKey.get()));
 }
 
+// The main file's header keeps the example of the structure's key in the clear. Where damage changed it into
+// what no key makes, the right key, or none, is not told that it is wrong.
+TEST_F(EncryptionTest, AnExampleOfTheStructureKeyThatNoKeyMakesIsRefusedAsDamage) {
+    OfDatabase().EncryptStructure(mOtherKey.get());
+    mDatabase->Close();
+    const std::string sound = mFolder.ReadFile(kFileName);
+    constexpr std::size_t kExampleAt = 1024 + 16;
+    const std::size_t length = sound.find('\0', kExampleAt) - kExampleAt;
+    ASSERT_GT(length, 1U);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        /// Without a key the length of the right key's example is not known, but a letter that is no digit
+        /// is no key's.
+        ErrorCode withoutKey;
+    };
+    const Case cases[] = {
+        {"a digit turned into a letter that is none",
+         [&](std::string& ioBytes) { ioBytes[kExampleAt + 1] = 'x'; }, ERR_OS_FILE_NOT_QUILLFERN_DATABASE},
+        {"a digit gone", [&](std::string& ioBytes) { ioBytes[kExampleAt + length - 1] = '\0'; },
+         ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY},
+    };
+    for (const Case& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        std::string damaged = sound;
+        damage.damage(damaged);
+        mFolder.WriteFile(kFileName, damaged);
+        const std::string before = AllFiles();
+        EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, ReopenWith(nullptr, mOtherKey.get()));
+        EXPECT_ERROR(damage.withoutKey, ReopenWith(nullptr));
+        EXPECT_TRUE(AllFiles() == before) << "the refused open wrote to the files";
+    }
+    mFolder.WriteFile(kFileName, sound);
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, ReopenWith(nullptr, mKey.get()));
+    ReopenWith(nullptr, mOtherKey.get());
+    ExpectPeople(Table("people"), kPeople);
+}
+
 TEST_F(EncryptionTest, KeysGivenBeforeCreateEncryptFromTheStart) {
     mDatabase->Drop();
     OfDatabase().put_EncryptionKey(mKey.get());

@@ -67,7 +67,17 @@ void Database_imp::CheckStructureEncryptionKey(const EncryptionKey* inKey) const
 void Database_imp::CheckStructureKeyOnOpen() const {
     const DatabaseHeader& header = mStorage->get_Header();
     if (header.get_IsStructureEncrypted()) {
-        mStructureCiphers.CheckExample(header.get_StructureExample());
+        const String example(header.get_StructureExample());
+        try {
+            mStructureCiphers.CheckExample(example);
+        } catch (const xEncryptionError&) {
+            // The header keeps the example in the clear, where damage can change it: no key makes an example
+            // of another form than the right key's.
+            if (!mStructureCiphers.CouldBeExample(example)) {
+                mStorage->RefuseMainFileAsDamaged();
+            }
+            throw;
+        }
     } else if (get_IsStructureEncrypted()) {
         throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
     }

@@ -22,6 +22,9 @@ struct CipherPair {
     String Example() const;
     /// Throws ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY unless inExample is empty or the example of this key.
     void CheckExample(const String& inExample) const;
+    /// Whether some key could have made inExample: it has the form of the examples of this pair's kind of
+    /// key, or of any kind while the pair has no key.
+    bool CouldBeExample(const String& inExample) const;
     /// Throws unless inKey is this key, or both are absent.
     void CheckKey(const EncryptionKey* inKey) const;
 

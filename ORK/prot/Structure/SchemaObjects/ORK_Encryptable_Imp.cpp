@@ -1,7 +1,6 @@
 #include "ORK/prot/Structure/SchemaObjects/ORK_Encryptable_Imp.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -113,12 +112,7 @@ void Encryptable_Imp::CheckKeyAgainstStoredExample() {
 }
 
 bool Encryptable_Imp::CouldBeStoredExample(const String& inExample) const {
-    // An example is the leading hexadecimal digits of an enciphered block.
-    const String own = mCiphers.Example();
-    return own.isEmpty() ||
-           (inExample.length() == own.length() && std::ranges::all_of(inExample, [](char16_t inUnit) {
-                return inUnit < 0x80 && std::isxdigit(static_cast<unsigned char>(inUnit));
-            }));
+    return mCiphers.CouldBeExample(inExample);
 }
 
 void Encryptable_Imp::CheckEncryptionKey(const EncryptionKey* inKey) const {

@@ -67,8 +67,8 @@ protected:
     void AdoptKeyAsOwn();
     /// Throws unless the held key matches the object's stored example.
     void CheckKeyAgainstStoredExample();
-    /// Whether inExample has the form of the example that a key of the held key's kind stores; true while no
-    /// key is held.
+    /// Whether inExample has the form of the example that a key of the held key's kind stores, or any key
+    /// while none is held.
     bool CouldBeStoredExample(const String& inExample) const;
     /// Throws unless the database is open and writable.
     void CheckEncryptionCanChange();
