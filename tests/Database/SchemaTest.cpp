@@ -86,7 +86,7 @@ TEST_F(SchemaTest, ASettingOfTheDatabaseThatNoCollationTakesIsRefusedAsDamage) {
     EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mDatabase->Open());
 }
 
-TEST_F(SchemaTest, ASchemaThatDamageLeftUnwritableIsRefusedAsDamageBeforeTheOpenWrites) {
+TEST_F(SchemaTest, ASchemaThatDamageLeftUnusableIsRefusedAsDamageBeforeTheOpenWrites) {
     const auto putDatabaseSetting = [this](ESchemaItem inSetting, const char16_t* inText) {
         mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(mDatabase), inSetting, inText,
                                                 /*inCountChange=*/true);
@@ -112,6 +112,12 @@ TEST_F(SchemaTest, ASchemaThatDamageLeftUnwritableIsRefusedAsDamageBeforeTheOpen
          }},
         {"a stored encoding that no encoding has",
          [&] { putDatabaseSetting(ESchemaItem::kStorageEncoding, u"en_US"); }, nullptr},
+        // The open could not read the column, which the load reads whole.
+        {"the files of a column of the dictionary are gone",
+         [&] { Table("sysItemDescription").get_FieldPtr("ColumnName")->get_FldStorage()->DeleteFiles(); },
+         nullptr},
+        {"the files of a column of the items are gone",
+         [&] { Table("sysItem").get_FieldPtr("Value")->get_FldStorage()->DeleteFiles(); }, nullptr},
     };
     mDatabase->Close();
     const std::string sound = mFolder.ReadFile(kFileName);

@@ -6,6 +6,7 @@
 #include "ORK/prot/Structure/SchemaObjects/ORK_SchemaStorable_Impl.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_ReindexFailures.h"
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ORK/publ/Storage/ORK_I_Volume.h"
@@ -67,6 +68,13 @@ void SysTable::OpenStorage() {
             ThrowDamaged();
         }
         throw;
+    }
+    // A field whose files the open could not find is left unreadable, and the load reads every column of the
+    // schema's records, so that such damage would end it as a file that is not open.
+    for (const smart_ptr<I_FieldEx>& field : mTable.get_Fields()) {
+        if (!field->get_FldStorage()->get_Exists()) {
+            ThrowDamaged();
+        }
     }
     if (mDatabase.get_IsRolledBack() && !mDatabase.get_IsReadOnly()) {
         ReindexWhileOpening([this] { mTable.Reindex(); });
