@@ -1,4 +1,5 @@
 #include <iostream>
+#include <set>
 
 #include "tests/Durability/Contents.h"
 #include "tests/Durability/DamageGenerator.h"
@@ -207,6 +208,42 @@ protected:
         }
     }
 
+    /// Cuts the power at some calls of inReindex, every one of the first among them, which empty the index
+    /// volume and write its new header, and expects a database that opens and reads as inModel, which
+    /// REINDEX then leaves sound.
+    void CutAmidTheRebuild(const Files& inDamaged, const Visit& inReindex, const std::string& inModel) {
+        constexpr std::size_t kFirstCalls = 16;
+        WriteFiles(inDamaged);
+        const std::size_t callCount = CountCalls(Rehearsal{inReindex, inDamaged, {}}, kChangingCalls);
+        const std::vector<std::size_t> chosen = ChooseTrials(callCount, 8);
+        std::set<std::size_t> calls(chosen.begin(), chosen.end());
+        for (std::size_t call = 1; call <= std::min(kFirstCalls, callCount); ++call) {
+            calls.insert(call);
+        }
+        for (const std::size_t call : calls) {
+            SCOPED_TRACE(testing::Message() << (mIsJournalOff ? "without a journal, " : "") << "cut at call "
+                                            << call << " of " << callCount);
+            WriteFiles(inDamaged);
+            RunUntilCut(inReindex, call);
+            if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
+                ADD_FAILURE() << "the open refuses: " << error;
+                CloseAnyhow();
+                return;
+            }
+            std::string contents;
+            EXPECT_EQ(Attempt([&] { contents = DescribeContents(*mSql); }), "");
+            EXPECT_EQ(contents, inModel);
+            EXPECT_EQ(Attempt([&] { mSql->SqlExecute("REINDEX DATABASE"); }), "");
+            EXPECT_EQ(Attempt([&] { contents = DiagnosisFindings(*mSql->get_Database()); }), "");
+            EXPECT_EQ(contents, "");
+            ExpectSound(*mSql);
+            CloseAnyhow();
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+
     static constexpr int kExamplesShown = 3;
     std::optional<ErrorCode> mLastCode;
     /// Whether the damaged files are those that a crash left, which the open's recovery meets first.
@@ -259,7 +296,8 @@ TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRec
 
 // REINDEX makes a damaged index volume anew and fills it index by index. A power cut amid that, also one
 // after the volume is emptied and before its new header is written, leaves a database that opens and reads
-// the records as they were, and REINDEX then leaves it sound.
+// the records as they were, and REINDEX then leaves it sound; so too where the session had switched the
+// journal off.
 TEST_P(GeneratedDamageTest, ACutAmidTheRebuildOfADamagedIndexVolumeLeavesNoWrongIndex) {
     if (GetParam().mode != DbMode::kDsc_Dat_Blb_Ind) {
         GTEST_SKIP() << "the indexes have no volume of their own";
@@ -274,29 +312,17 @@ TEST_P(GeneratedDamageTest, ACutAmidTheRebuildOfADamagedIndexVolumeLeavesNoWrong
     ASSERT_TRUE(IsIndexVolume(damage.file)) << damage.Describe();
     const Files damaged = damage.Apply(sound, older);
     const Visit reindex = {"REINDEX DATABASE"};
-    WriteFiles(damaged);
-    const std::size_t callCount = CountCalls(Rehearsal{reindex, damaged, {}}, kChangingCalls);
-    for (const std::size_t call : ChooseTrials(callCount, 8)) {
-        SCOPED_TRACE(testing::Message() << "cut at call " << call << " of " << callCount);
-        WriteFiles(damaged);
-        RunUntilCut(reindex, call);
-        if (const std::string error = Attempt([&] { Open(); }); !error.empty()) {
-            ADD_FAILURE() << "the open refuses: " << error;
-            CloseAnyhow();
-            return;
-        }
-        std::string contents;
-        EXPECT_EQ(Attempt([&] { contents = DescribeContents(*mSql); }), "");
-        EXPECT_EQ(contents, model);
-        EXPECT_EQ(Attempt([&] { mSql->SqlExecute("REINDEX DATABASE"); }), "");
-        EXPECT_EQ(Attempt([&] { contents = DiagnosisFindings(*mSql->get_Database()); }), "");
-        EXPECT_EQ(contents, "");
-        ExpectSound(*mSql);
-        CloseAnyhow();
-        if (HasFailure()) {
-            return;
-        }
+    for (const bool isJournalOff : {false, true}) {
+        mIsJournalOff = isJournalOff;
+        CutAmidTheRebuild(damaged, reindex, model);
     }
+    // The journal lent to the rebuild goes with the commit that ends it.
+    WriteFiles(damaged);
+    Open();
+    mSql->SqlExecute("REINDEX DATABASE");
+    EXPECT_FALSE(mSql->get_Database()->get_Journaled());
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf(std::string(kFileName) + ".journal")));
+    CloseAnyhow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, GeneratedDamageTest, testing::ValuesIn(kLayouts));

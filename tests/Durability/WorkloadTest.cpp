@@ -68,7 +68,11 @@ I_Database& WorkloadTest::MakeDatabase() {
 }
 
 void WorkloadTest::Open() {
-    MakeDatabase().Open();
+    I_Database& database = MakeDatabase();
+    database.Open();
+    if (mIsJournalOff) {
+        database.put_Journaled(false);
+    }
 }
 
 Rehearsal WorkloadTest::Rehearse(const Visit& inTexts, const FailingDisk& inDisk) {

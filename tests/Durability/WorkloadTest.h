@@ -92,6 +92,8 @@ protected:
 
     std::vector<Rehearsal> mVisits;
     smart_ptr<zsql::I_SqlDatabase> mSql;
+    /// Each Open then switches the journal off, as a user may for a session.
+    bool mIsJournalOff = false;
 
 private:
     I_Database& MakeDatabase();

@@ -50,6 +50,11 @@ void Database_imp::Reindex() {
         LogWarning("Can not reindex closed database", get_Name());
         return;
     }
+    // Where the session switched the journal off, the renewal of a damaged index volume starts one, which
+    // must not take in the changes before it.
+    if (!get_Journaled()) {
+        Flush();
+    }
     mStorage->RenewDamagedIndexVolume();
     ReindexFailures failures;
     for (const auto* tables : {&mSysTables, &mTables}) {

@@ -388,7 +388,12 @@ bool DbStorage::RenewDamagedIndexVolume() {
     LogWarning("Index volume is damaged and is made anew", volume->get_File().get_Path());
     // The file is emptied before its new header is written: the journal on the disk must say first that it
     // is in use, so that a crash in between has the next open make the volume anew, as after any crash
-    // amid the index volume's writes, rather than refuse the database.
+    // amid the index volume's writes, rather than refuse the database. A session that switched the journal
+    // off has one until the next commit, which also covers the rebuild that follows.
+    if (!mJournal && CanBeJournaled()) {
+        StartJournal();
+        mIsJournalLent = true;
+    }
     if (mJournal) {
         mJournal->SavePages(kIndex, volume->get_File(), 0, 0);
         mJournal->Flush(kIndex);

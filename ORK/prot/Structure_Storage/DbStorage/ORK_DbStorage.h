@@ -91,7 +91,8 @@ public:
     bool DiagnoseRecordVolumes() override;
     /// Makes the index volume of its own anew, empty, where it fails its diagnosis: it holds nothing that
     /// the records do not say, and the caller rebuilds every index. The index files open in it are left
-    /// closed and without content. True when it was made anew.
+    /// closed and without content. True when it was made anew. Where the journal is switched off, one is
+    /// started until the next commit, so the caller must have committed what came before.
     bool RenewDamagedIndexVolume();
 
 private:
@@ -155,6 +156,8 @@ private:
     bool mAreIndexesLost = false;  ///< Recovered from a crash, and not committed since.
     /// The journal on the disk is still the one that the recovery rolled back.
     bool mKeepsRecoveredJournal = false;
+    /// The journal was switched off, and RenewDamagedIndexVolume started one until the next commit.
+    bool mIsJournalLent = false;
     DatabaseHeader mHeader;
 
     /// By role. Several roles may share one volume.

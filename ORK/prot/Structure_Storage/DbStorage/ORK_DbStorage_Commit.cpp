@@ -141,6 +141,9 @@ void DbStorage::Commit(bool inKeepsJournal) {
     if (mJournal && (inKeepsJournal || mJournal->get_HasChanges())) {
         mJournal->Reset();
     }
+    if (std::exchange(mIsJournalLent, false)) {
+        StopJournal();
+    }
     mAreIndexesLost = false;
 
     for (VolumeOnFile* volume : volumes) {
@@ -261,6 +264,7 @@ std::unique_ptr<RollbackJournal> DbStorage::MakeJournal(bool inNeedSwap) const {
 
 void DbStorage::put_Journaled(bool inJournaled) {
     Flush();
+    mIsJournalLent = false;
     ForgetRefusedJournal();
     if (!inJournaled) {
         StopJournal();
