@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <thread>
 
 #include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournal.h"
+#include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournalFormat.h"
 #include "ZShared/Codecs/Digests.h"
 #include "tests/Storage/StorageTest.h"
 #include "tests/Support/ForgetfulDisk.h"
@@ -15,7 +17,19 @@ namespace ork::test {
 namespace {
 
 using namespace std::string_literals;
-using JournalTest = StorageTest;
+class JournalTest : public StorageTest {
+protected:
+    /// Leaves a change of three pages written into the volumes but not committed, with the journal that
+    /// undoes it beside them, as a crash before the commit leaves them.
+    void LeaveAChangeUncommitted() {
+        CreateStorage();
+        WriteText(*OpenFile(MakeFile(7)), 0, std::string(3 * kPageSize, 'o'));
+        mStorage->Flush();
+        WriteText(*OpenFile(MakeFile(7)), 0, std::string(3 * kPageSize, 'n'));
+        mStorage->FlushVolumes();
+        mStorage->CloseWithoutCommit();
+    }
+};
 
 TEST_F(JournalTest, HoldsOldImagesInTheDocumentedForm) {
     CreateStorage();
@@ -214,12 +228,7 @@ std::map<std::string, std::string> ReadFolder(const TempFolder& inFolder) {
 }
 
 TEST_F(JournalTest, AnOpenRefusedForAVolumeThatTheRecoveryCannotMendWritesNothing) {
-    CreateStorage();
-    WriteText(*OpenFile(MakeFile(7)), 0, std::string(3 * kPageSize, 'o'));
-    mStorage->Flush();
-    WriteText(*OpenFile(MakeFile(7)), 0, std::string(3 * kPageSize, 'n'));
-    mStorage->FlushVolumes();
-    mStorage->CloseWithoutCommit();
+    LeaveAChangeUncommitted();
     // The main volume keeps its headers, but its map and table of files are cut off, and the journal holds
     // no image of them.
     mFolder.WriteFile("db.zdb", mFolder.ReadFile("db.zdb").substr(0, 2 * 1024));
@@ -229,6 +238,36 @@ TEST_F(JournalTest, AnOpenRefusedForAVolumeThatTheRecoveryCannotMendWritesNothin
     EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, mStorage->Open());
     // The user's next try, or a tool that salvages what it can, finds every file as it was.
     EXPECT_TRUE(ReadFolder(mFolder) == damaged);
+}
+
+// A volume only grows while its changes are journaled. A length before them that damage to the journal, with
+// its checksum made right again, made longer than the volume is ends the recovery there, as any entry that is
+// not sound does, rather than grow the volume to it.
+TEST_F(JournalTest, ALengthLongerThanItsVolumeEndsTheRecovery) {
+    LeaveAChangeUncommitted();
+    std::string journal = mFolder.ReadFile("db.zdb.journal");
+    JournalBlock block;
+    journal.copy(reinterpret_cast<char*>(block.data()), kPageSize, kPageSize);
+    RollbackJournalServicePage page = RollbackJournalServicePage::Load(block, false);
+    const auto length =
+        std::ranges::find(page.entries, RBJ_PageDesc::EKind::kVolumeLength, &RBJ_PageDesc::kind);
+    ASSERT_NE(length, page.entries.end());
+    length->volumeOffset = std::uint64_t{1} << 50;
+    block = page.Store(false);
+    journal.replace(kPageSize, kPageSize, reinterpret_cast<const char*>(block.data()), kPageSize);
+    mFolder.WriteFile("db.zdb.journal", journal);
+    const auto lengths = [&] {
+        std::map<std::string, std::size_t> lengths;
+        for (const auto& [name, bytes] : ReadFolder(mFolder)) {
+            lengths[name] = bytes.size();
+        }
+        return lengths;
+    };
+    const std::map<std::string, std::size_t> before = lengths();
+
+    mStorage = MakeStorage();
+    mStorage->Open();
+    EXPECT_EQ(lengths(), before);
 }
 
 // A change of more pages than one batch of the journal lists: the batches are written on the kernel's

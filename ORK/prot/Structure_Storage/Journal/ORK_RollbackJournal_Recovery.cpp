@@ -70,7 +70,7 @@ private:
             (!isLength && inEntry.kind != RBJ_PageDesc::EKind::kPageImage)) {
             return "Unknown kind of page in the rollback journal. ";
         }
-        if (isLength && (inEntry.checksum != 0 || inEntry.journalOffset != 0)) {
+        if (isLength && (inEntry.checksum != 0 || inEntry.journalOffset != 0 || IsPastVolume(inEntry))) {
             return "SizePage of the rollback journal is invalid. ";
         }
         JournalBlock image;
@@ -87,6 +87,13 @@ private:
             volume->Write(image.data(), inEntry.volumeOffset, kPageSize);
         }
         return nullptr;
+    }
+
+    /// A volume's length before the changes was synced, and the changes only grow it: a longer one is what
+    /// damage to the journal made, and the volume would grow to it, however long.
+    bool IsPastVolume(const RBJ_PageDesc& inEntry) const {
+        const I_File* volume = mVolumes[inEntry.volume];
+        return volume && inEntry.volumeOffset > volume->get_Length();
     }
 
     bool ReadImage(JournalBlock& outImage, const RBJ_PageDesc& inEntry) {
