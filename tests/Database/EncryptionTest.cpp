@@ -182,12 +182,14 @@ TEST_F(EncryptionTest, ADamagedSchemaOfAnEncryptedDatabaseIsNotTakenForAPlainOne
     EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, ReopenWith(mKey.get(), mOtherKey.get()));
 }
 
-// The main file's header keeps the example of the structure's key in the clear. Where damage changed it into
-// what no key makes, the right key, or none, is not told that it is wrong.
-TEST_F(EncryptionTest, AnExampleOfTheStructureKeyThatNoKeyMakesIsRefusedAsDamage) {
+// The main file's header keeps the example of the structure's key in the clear, with a mark that the
+// structure is encrypted. Where damage changed the example into what no key makes, or took the mark from it,
+// the right key, or none, is not told that it is wrong, nor that the structure is not encrypted.
+TEST_F(EncryptionTest, ADamagedExampleOfTheStructureKeyOrMarkIsRefusedAsDamage) {
     OfDatabase().EncryptStructure(mOtherKey.get());
     mDatabase->Close();
     const std::string sound = mFolder.ReadFile(kFileName);
+    constexpr std::size_t kMarkAt = 1024 + 12;
     constexpr std::size_t kExampleAt = 1024 + 16;
     const std::size_t length = sound.find('\0', kExampleAt) - kExampleAt;
     ASSERT_GT(length, 1U);
@@ -203,6 +205,9 @@ TEST_F(EncryptionTest, AnExampleOfTheStructureKeyThatNoKeyMakesIsRefusedAsDamage
          [&](std::string& ioBytes) { ioBytes[kExampleAt + 1] = 'x'; }, ERR_OS_FILE_NOT_QUILLFERN_DATABASE},
         {"a digit gone", [&](std::string& ioBytes) { ioBytes[kExampleAt + length - 1] = '\0'; },
          ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY},
+        // Without a key the schema's pages would be read as plain ones.
+        {"the mark that the structure is encrypted gone",
+         [&](std::string& ioBytes) { ioBytes[kMarkAt] = '\0'; }, ERR_OS_FILE_NOT_QUILLFERN_DATABASE},
     };
     for (const Case& damage : cases) {
         SCOPED_TRACE(damage.name);
