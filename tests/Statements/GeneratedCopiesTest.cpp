@@ -166,6 +166,18 @@ public:
         Database(*target).Close();
     }
 
+    /// The script of the source's records alone, loaded into a clone of its structure.
+    void LoadRecords(const std::string& inTarget) {
+        mSource->SqlExecute(String(("CLONE DATABASE STRUCTURE TO '" + inTarget + "'").c_str()));
+        const auto dump = mFolder.LocationOf("records.sql");
+        Database(*mSource).Dump(*dump, EDumpFormat::kSql, EDumpData::kRecords, false, OS_Type::kUnix, "");
+        const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        Database(*target).put_Location(CreateDiskLocation(inTarget).get());
+        Database(*target).Open();
+        EXPECT_EQ(target->SqlLoadDump(*dump, nullptr, nullptr, "").mFailedCount, 0u) << "seed " << mSeed;
+        Database(*target).Close();
+    }
+
     /// inHow is empty, DATA or STRUCTURE.
     void Clone(const std::string& inTarget, const std::string& inHow = "") {
         mSource->SqlExecute(String(("CLONE DATABASE " + inHow + " TO '" + inTarget + "'").c_str()));
@@ -212,6 +224,8 @@ const GeneratedCopies::Copy kCopies[] = {
          return CopiesGenerator::IsOfTables(inWhat) && inWhat.find("journal") == std::string::npos &&
                 !inWhat.starts_with("SHOW TABLES");
      }},
+    {"sqlrecords",
+     [](GeneratedCopies& ioCopies, const std::string& inTarget) { ioCopies.LoadRecords(inTarget); }},
     // A table's XML dump names the records that its pointers and keys lead to by their RecIDs, which the load
     // of their own table numbers anew.
     {"xmltables",

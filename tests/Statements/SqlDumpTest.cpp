@@ -206,7 +206,7 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     EXPECT_EQ(FetchRows(*other->SqlSelect("SELECT id, n FROM p")), (Rows{{"2", "20"}, {"3", "30"}}));
 }
 
-TEST_F(SqlDumpTest, ATablesOwnScriptBringsBackRecordsThatLeadToRecordsOfTheirTableWrittenAfterThem) {
+TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTableWrittenAfterThem) {
     // Each table leads its records to others of its own, by a pointer, a foreign key to a field of values
     // and one to an identity field, whose values are RecIDs; the n of each record and the n it leads to.
     struct Kind {
@@ -234,6 +234,19 @@ TEST_F(SqlDumpTest, ATablesOwnScriptBringsBackRecordsThatLeadToRecordsOfTheirTab
         {"a chain written in reverse", {{1, 2}, {2, 3}, {3, 0}}},
         {"backward and forward", {{2, 1}, {1, 3}, {3, 3}}},
     };
+    // A new database, in which the statements make the tables of the records that a script loads.
+    const auto makeDatabase = [&](const std::string& inName, const std::vector<String>& inCreates) {
+        const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
+        copy->put_Location(mFolder.LocationOf(inName + ".zdb").get());
+        copy->Create();
+        for (const String& create : inCreates) {
+            target->SqlExecute(create);
+        }
+        return target;
+    };
+    std::vector<String> creates;
+    std::vector<std::pair<String, Rows>> reads;
     int made = 0;
     for (const auto& test : cases) {
         for (const Kind& kind : kinds) {
@@ -262,25 +275,31 @@ TEST_F(SqlDumpTest, ATablesOwnScriptBringsBackRecordsThatLeadToRecordsOfTheirTab
                     Execute(named(kind.lead, std::to_string(from), std::to_string(to)));
                 }
             }
-            const Rows source = Query(named(kind.read));
+            creates.push_back(named(kind.create));
+            reads.emplace_back(named(kind.read), Query(named(kind.read)));
+            const Rows& source = reads.back().second;
             for (const EDumpData data : {EDumpData::kRecords, EDumpData::kStructureAndRecords}) {
                 const std::string script = table + "-" + std::to_string(static_cast<int>(data)) + ".sql";
                 mDatabase->DumpTable(*mDatabase->get_Table(String(table)), *mFolder.LocationOf(script),
                                      EDumpFormat::kSql, data, false, OS_Type::kWindows, "UTF-8");
                 // The records go into the table as the same statements make it, with its link, and the whole
                 // script into a database without it.
-                const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
-                const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
-                copy->put_Location(mFolder.LocationOf(script + ".zdb").get());
-                copy->Create();
-                if (data == EDumpData::kRecords) {
-                    target->SqlExecute(named(kind.create));
-                }
+                const auto target =
+                    makeDatabase(script, data == EDumpData::kRecords ? std::vector{creates.back()}
+                                                                     : std::vector<String>{});
                 EXPECT_EQ(target->SqlLoadDump(*mFolder.LocationOf(script), nullptr, nullptr, "").mFailedCount,
                           0u);
                 EXPECT_EQ(FetchRows(*target->SqlSelect(named(kind.read))), source) << script;
             }
         }
+    }
+    // A database's records alone go into tables that have their links too.
+    mDatabase->Dump(*mFolder.LocationOf("records.sql"), EDumpFormat::kSql, EDumpData::kRecords, false,
+                    OS_Type::kWindows, "UTF-8");
+    const auto target = makeDatabase("records", creates);
+    EXPECT_EQ(target->SqlLoadDump(*mFolder.LocationOf("records.sql"), nullptr, nullptr, "").mFailedCount, 0u);
+    for (const auto& [read, rows] : reads) {
+        EXPECT_EQ(FetchRows(*target->SqlSelect(read)), rows) << read;
     }
 }
 

@@ -1491,8 +1491,9 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
 std::vector<Dumper_SQL::SelfColumn> Dumper_SQL::SelfColumnsOf(I_TableEx& ioTable,
                                                               std::span<const DataColumn> inColumns) {
     std::vector<SelfColumn> selfColumns;
-    // A database's dump makes the links after the records.
-    if (!mTable) {
+    // A database's dump of its structure too makes the links after the records; records alone go into
+    // tables that have their links.
+    if (!mTable && mData != EDumpData::kRecords) {
         return selfColumns;
     }
     const std::vector<I_Link*> links = GetLinksForDump(mDatabase);

@@ -129,11 +129,11 @@ private:
         I_FieldEx* field;
         const PositionMap* map;
     };
-    /// A column of a table's own script whose values lead to records of the same table: an object pointer
-    /// to its table, or a foreign key to a field of it. Its link is there when the script loads into the
-    /// table, and refuses a value whose record is not in yet, so a value that leads to its own record or
-    /// to one written after it waits for an UPDATE after the records, as a database's dump makes the link
-    /// itself after them.
+    /// A column of a table's own script, or of a database's script of records alone, whose values lead to
+    /// records of the same table: an object pointer to its table, or a foreign key to a field of it. Its
+    /// link is there when the script loads into the table, and refuses a value whose record is not in yet,
+    /// so a value that leads to its own record or to one written after it waits for an UPDATE after the
+    /// records, as a database's dump of its structure makes the link itself after them.
     struct SelfColumn {
         std::size_t column;
         /// The field that a foreign key's values are values of; null where they are RecIDs, written as
