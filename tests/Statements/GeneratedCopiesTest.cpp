@@ -166,11 +166,15 @@ public:
         Database(*target).Close();
     }
 
-    /// The script of the source's records alone, loaded into a clone of its structure.
+    /// The script of the source's records alone, loaded into a clone of its structure. Every other seed
+    /// writes the tables by their names, so that some lead to tables whose records come later.
     void LoadRecords(const std::string& inTarget) {
         mSource->SqlExecute(String(("CLONE DATABASE STRUCTURE TO '" + inTarget + "'").c_str()));
         const auto dump = mFolder.LocationOf("records.sql");
-        Database(*mSource).Dump(*dump, EDumpFormat::kSql, EDumpData::kRecords, false, OS_Type::kUnix, "");
+        {
+            const StValue order(gDumpSortOrder, mSeed % 2 ? EDumpSortOrder::kByName : EDumpSortOrder::kNone);
+            Database(*mSource).Dump(*dump, EDumpFormat::kSql, EDumpData::kRecords, false, OS_Type::kUnix, "");
+        }
         const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
         Database(*target).put_Location(CreateDiskLocation(inTarget).get());
         Database(*target).Open();

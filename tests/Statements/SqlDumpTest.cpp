@@ -293,7 +293,19 @@ TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTab
             }
         }
     }
-    // A database's records alone go into tables that have their links too.
+    // A database's records alone go into tables that have their links too, those of a table to one whose
+    // records come after its own among them.
+    for (const char* create :
+         {"CREATE TABLE early (n LONG, p ULONG, k LONG)", "CREATE TABLE late (n LONG UNIQUE)",
+          "ALTER TABLE early MODIFY p OBJECTPTR CONSTRAINT early_p REFERENCES late ON DELETE SET NULL",
+          "ALTER TABLE early ADD CONSTRAINT early_k FOREIGN KEY (k) REFERENCES late(n)"}) {
+        Execute(create);
+        creates.emplace_back(create);
+    }
+    Execute("INSERT INTO late VALUES (1), (2)");
+    Execute("INSERT INTO early VALUES (1, 2, 1), (2, NULL, 2), (3, 1, NULL)");
+    const char* early = "SELECT e.n, l.n, e.k FROM early e LEFT OUTER JOIN late l ON l.RecID = e.p";
+    reads.emplace_back(early, Query(early));
     mDatabase->Dump(*mFolder.LocationOf("records.sql"), EDumpFormat::kSql, EDumpData::kRecords, false,
                     OS_Type::kWindows, "UTF-8");
     const auto target = makeDatabase("records", creates);

@@ -591,8 +591,17 @@ void Dumper_SQL::DumpData() {
                 WriteKeyValueData(*store, "", u"", {});
             }
         }
-        for (I_TableEx* table : GetUserTablesForDump(mDatabase)) {
+        const std::vector<I_TableEx*> tables = GetUserTablesForDump(mDatabase);
+        if (mData == EDumpData::kRecords) {
+            for (std::size_t place = 0; place < tables.size(); ++place) {
+                mDataOrder[tables[place]] = place;
+            }
+        }
+        for (I_TableEx* table : tables) {
             WriteTableData(*table);
+        }
+        for (I_TableEx* table : mLaterTables) {
+            WriteWaitingValues(*table, ColumnsOf(*table), true);
         }
     }
     Write(" ");
@@ -1404,14 +1413,9 @@ const Dumper_SQL::PositionMap& Dumper_SQL::PositionsOf(I_TableEx& inTable) {
     return positions;
 }
 
-void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
-    WriteNewLine(2);
-    WriteHead(ioTable.get_Name().view(), "table data");
-    const StValue inRecords(mIsInRecords, true);
-    const std::vector<I_FieldEx*> fields = GetStoredFields(ioTable);
-    std::vector<DataColumn> columns;
-    std::vector<RecordBatchReader::Column> reads;
-    for (I_FieldEx* field : fields) {
+Dumper_SQL::TableColumns Dumper_SQL::ColumnsOf(I_TableEx& ioTable) {
+    TableColumns table;
+    for (I_FieldEx* field : GetStoredFields(ioTable)) {
         const PositionMap* map = nullptr;
         if (field->get_Type() == EValueType::kObjectPtr) {
             if (const auto* pointer = QueryAs<I_FldObjectPtr>(field)) {
@@ -1423,17 +1427,27 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         if (const auto found = mIdentityKeys.find(field); found != mIdentityKeys.end()) {
             map = &PositionsOf(*found->second);
         }
-        columns.push_back({field, map});
-        reads.push_back({field, ReadOf(*field, map)});
+        table.columns.push_back({field, map});
+        table.reads.push_back({field, ReadOf(*field, map)});
     }
-    const std::vector<SelfColumn> selfColumns = SelfColumnsOf(ioTable, columns);
-    for (const SelfColumn& self : selfColumns) {
+    table.waiting = WaitingColumnsOf(ioTable, table.columns);
+    for (const WaitingColumn& waiting : table.waiting) {
         // A foreign key's record is found by its value.
-        if (self.key) {
-            reads[self.column].read = EColumnRead::kRecord;
+        if (waiting.key) {
+            table.reads[waiting.column].read = EColumnRead::kRecord;
         }
     }
+    return table;
+}
+
+void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
+    WriteNewLine(2);
+    WriteHead(ioTable.get_Name().view(), "table data");
+    const StValue inRecords(mIsInRecords, true);
+    const TableColumns table = ColumnsOf(ioTable);
+    const std::vector<DataColumn>& columns = table.columns;
     bool hasWaiting = false;
+    bool hasWaitingForLater = false;
     if (!columns.empty()) {
         Text prefix;
         std::swap(prefix, mBuffer);
@@ -1449,15 +1463,20 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         std::swap(prefix, mBuffer);
         const PositionMap& ranks = PositionsOf(ioTable);
         std::vector<std::uint8_t> waits(columns.size(), 0);
-        RecordBatchReader records(ioTable, reads);
+        RecordBatchReader records(ioTable, table.reads);
         while (records.ReadNext()) {
             for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
                 records.Load(record);
                 const RecID recID = records.get_RecIDs()[record];
-                for (const SelfColumn& self : selfColumns) {
-                    waits[self.column] = LeadsForward(records, self.column, record, columns[self.column],
-                                                      self, recID < ranks.size() ? ranks[recID] : 0);
-                    hasWaiting = hasWaiting || waits[self.column] != 0;
+                for (const WaitingColumn& waiting : table.waiting) {
+                    const bool isWaiting = Waits(records, waiting.column, record, columns[waiting.column],
+                                                 waiting, recID < ranks.size() ? ranks[recID] : 0);
+                    waits[waiting.column] = isWaiting;
+                    if (isWaiting && waiting.isForLaterTable) {
+                        hasWaitingForLater = true;
+                    } else if (isWaiting) {
+                        hasWaiting = true;
+                    }
                 }
                 Write(std::u16string_view(prefix));
                 for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -1476,7 +1495,10 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         }
     }
     if (hasWaiting) {
-        WriteSelfReferences(ioTable, columns, selfColumns, reads);
+        WriteWaitingValues(ioTable, table, false);
+    }
+    if (hasWaitingForLater) {
+        mLaterTables.push_back(&ioTable);
     }
     for (const smart_ptr<I_KeyValueEx>& store : ioTable.get_KeyValues()) {
         if (!store->get_IsTemporary()) {
@@ -1488,69 +1510,91 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     Flush();
 }
 
-std::vector<Dumper_SQL::SelfColumn> Dumper_SQL::SelfColumnsOf(I_TableEx& ioTable,
-                                                              std::span<const DataColumn> inColumns) {
-    std::vector<SelfColumn> selfColumns;
+std::vector<Dumper_SQL::WaitingColumn> Dumper_SQL::WaitingColumnsOf(I_TableEx& ioTable,
+                                                                    std::span<const DataColumn> inColumns) {
+    std::vector<WaitingColumn> waiting;
     // A database's dump of its structure too makes the links after the records; records alone go into
     // tables that have their links.
     if (!mTable && mData != EDumpData::kRecords) {
-        return selfColumns;
+        return waiting;
     }
+    // Where the target's records come in the script: in the same table, or in a table written later.
+    const auto placeOf = [&](I_Table* inTarget) -> std::optional<bool> {
+        const auto* target = QueryAs<I_TableEx>(inTarget);
+        if (target == &ioTable) {
+            return false;
+        }
+        const auto own = mDataOrder.find(&ioTable);
+        const auto other = mDataOrder.find(target);
+        if (own != mDataOrder.end() && other != mDataOrder.end() && other->second > own->second) {
+            return true;
+        }
+        return std::nullopt;
+    };
     const std::vector<I_Link*> links = GetLinksForDump(mDatabase);
     for (std::size_t column = 0; column < inColumns.size(); ++column) {
         I_FieldEx* field = inColumns[column].field;
         if (field->get_Type() == EValueType::kObjectPtr) {
             const auto* pointer = QueryAs<I_FldObjectPtr>(field);
-            if (pointer && QueryAs<I_TableEx>(pointer->get_Target().get()) == &ioTable) {
-                selfColumns.push_back({column, nullptr, true});
+            if (const auto place = pointer ? placeOf(pointer->get_Target().get()) : std::nullopt) {
+                waiting.push_back({column, nullptr, true, *place});
             }
             continue;
         }
         for (I_Link* link : links) {
             const auto* values = QueryAs<I_LinkOnValues>(link);
             if (link->get_Kind() == ELinkKind::kOnValues && values && values->get_FieldCount() == 1 &&
-                values->get_PtrField(1) == field && QueryAs<I_TableEx>(link->GetTable(1)) == &ioTable &&
-                QueryAs<I_TableEx>(link->GetTable(2)) == &ioTable) {
-                selfColumns.push_back(
-                    {column, inColumns[column].map ? nullptr : values->get_KeyField(1), false});
+                values->get_PtrField(1) == field && QueryAs<I_TableEx>(link->GetTable(2)) == &ioTable) {
+                if (const auto place = placeOf(link->GetTable(1))) {
+                    I_FieldEx* key = *place || inColumns[column].map ? nullptr : values->get_KeyField(1);
+                    waiting.push_back({column, key, false, *place});
+                }
                 break;
             }
         }
     }
-    return selfColumns;
+    return waiting;
 }
 
-bool Dumper_SQL::LeadsForward(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
-                              const DataColumn& inData, const SelfColumn& inSelf, std::uint32_t inRank) {
-    std::uint32_t target = 0;
+bool Dumper_SQL::Waits(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
+                       const DataColumn& inData, const WaitingColumn& inWaiting, std::uint32_t inRank) {
+    const I_Value* value = nullptr;
     if (inRecords.IsLoaded(inColumn)) {
-        const I_Value* value = inData.field->get_IsNull() ? nullptr : inData.field->get_Value();
+        value = inData.field->get_IsNull() ? nullptr : inData.field->get_Value();
         if (!value || value->get_IsNull()) {
             return false;
         }
-        if (inSelf.key) {
-            mFound.clear();
-            inSelf.key->AppendRecordsOfValue(*value, mFound);
-            const PositionMap& ranks = PositionsOf(*inData.field->get_TablePtr());
-            target = !mFound.empty() && mFound.front() < ranks.size() ? ranks[mFound.front()] : 0;
-        } else if (inData.map) {
-            const std::uint64_t recID = value->get_ULLong();
-            target = recID < inData.map->size() ? (*inData.map)[recID] : 0;
-        }
-    } else if (inData.map && !inRecords.IsNull(inColumn, inRecord)) {
-        const auto recID = static_cast<std::uint64_t>(inRecords.Integer(inColumn, inRecord));
+    } else if (inRecords.IsNull(inColumn, inRecord)) {
+        return false;
+    }
+    // None of the records of a table written later is in.
+    if (inWaiting.isForLaterTable) {
+        return true;
+    }
+    std::uint32_t target = 0;
+    if (inWaiting.key && value) {
+        mFound.clear();
+        inWaiting.key->AppendRecordsOfValue(*value, mFound);
+        const PositionMap& ranks = PositionsOf(*inData.field->get_TablePtr());
+        target = !mFound.empty() && mFound.front() < ranks.size() ? ranks[mFound.front()] : 0;
+    } else if (inData.map) {
+        const std::uint64_t recID =
+            value ? value->get_ULLong() : static_cast<std::uint64_t>(inRecords.Integer(inColumn, inRecord));
         target = recID < inData.map->size() ? (*inData.map)[recID] : 0;
     }
-    return target != 0 && (target > inRank || (inSelf.isPointer && target == inRank));
+    return target != 0 && (target > inRank || (inWaiting.isPointer && target == inRank));
 }
 
-void Dumper_SQL::WriteSelfReferences(I_TableEx& ioTable, std::span<const DataColumn> inColumns,
-                                     std::span<const SelfColumn> inSelfColumns,
-                                     std::span<const RecordBatchReader::Column> inReads) {
-    // The records are read again, their self columns alone, rather than held while the INSERTs are written.
+void Dumper_SQL::WriteWaitingValues(I_TableEx& ioTable, const TableColumns& inTable, bool inForLaterTables) {
+    // The records are read again, the columns that wait alone, rather than held while the INSERTs are
+    // written.
+    std::vector<WaitingColumn> waiting;
     std::vector<RecordBatchReader::Column> reads;
-    for (const SelfColumn& self : inSelfColumns) {
-        reads.push_back(inReads[self.column]);
+    for (const WaitingColumn& column : inTable.waiting) {
+        if (column.isForLaterTable == inForLaterTables) {
+            waiting.push_back(column);
+            reads.push_back(inTable.reads[column.column]);
+        }
     }
     const PositionMap& ranks = PositionsOf(ioTable);
     const std::u16string tableName = QuotedName(ioTable.get_Name().view());
@@ -1561,9 +1605,9 @@ void Dumper_SQL::WriteSelfReferences(I_TableEx& ioTable, std::span<const DataCol
             const RecID recID = records.get_RecIDs()[record];
             const std::uint32_t rank = recID < ranks.size() ? ranks[recID] : 0;
             bool isFirst = true;
-            for (std::size_t i = 0; i < inSelfColumns.size(); ++i) {
-                const DataColumn& data = inColumns[inSelfColumns[i].column];
-                if (!LeadsForward(records, i, record, data, inSelfColumns[i], rank)) {
+            for (std::size_t i = 0; i < waiting.size(); ++i) {
+                const DataColumn& data = inTable.columns[waiting[i].column];
+                if (!Waits(records, i, record, data, waiting[i], rank)) {
                     continue;
                 }
                 if (isFirst) {

@@ -130,26 +130,35 @@ private:
         const PositionMap* map;
     };
     /// A column of a table's own script, or of a database's script of records alone, whose values lead to
-    /// records of the same table: an object pointer to its table, or a foreign key to a field of it. Its
-    /// link is there when the script loads into the table, and refuses a value whose record is not in yet,
-    /// so a value that leads to its own record or to one written after it waits for an UPDATE after the
-    /// records, as a database's dump of its structure makes the link itself after them.
-    struct SelfColumn {
+    /// records that may not be in yet when their INSERT runs: an object pointer, or a foreign key, to its
+    /// own table or to one whose records the script writes later. Its link is there when such a script
+    /// loads, and refuses them, so a value that leads to its own record or to one written after it waits
+    /// for an UPDATE after those records, as a database's dump of its structure makes the link itself after
+    /// them.
+    struct WaitingColumn {
         std::size_t column;
-        /// The field that a foreign key's values are values of; null where they are RecIDs, written as
-        /// ranks.
+        /// The field of its own table that a foreign key's values are values of; null where they are
+        /// RecIDs, written as ranks, or lead to a later table.
         I_FieldEx* key;
         /// A pointer is refused on its own record, which a foreign key takes.
         bool isPointer;
+        /// Every value waits for the records of a later table.
+        bool isForLaterTable;
     };
-    std::vector<SelfColumn> SelfColumnsOf(I_TableEx& ioTable, std::span<const DataColumn> inColumns);
+    /// What WriteTableData reads of a table, and the columns whose values may wait.
+    struct TableColumns {
+        std::vector<DataColumn> columns;
+        std::vector<RecordBatchReader::Column> reads;
+        std::vector<WaitingColumn> waiting;
+    };
+    TableColumns ColumnsOf(I_TableEx& ioTable);
+    std::vector<WaitingColumn> WaitingColumnsOf(I_TableEx& ioTable, std::span<const DataColumn> inColumns);
     /// Whether the value that the column of the reader holds for the record at inRank waits for the UPDATE.
-    bool LeadsForward(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
-                      const DataColumn& inData, const SelfColumn& inSelf, std::uint32_t inRank);
-    /// The UPDATEs that write the values that the table's INSERTs left NULL.
-    void WriteSelfReferences(I_TableEx& ioTable, std::span<const DataColumn> inColumns,
-                             std::span<const SelfColumn> inSelfColumns,
-                             std::span<const RecordBatchReader::Column> inReads);
+    bool Waits(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
+               const DataColumn& inData, const WaitingColumn& inWaiting, std::uint32_t inRank);
+    /// The UPDATEs that write the values that the table's INSERTs left NULL, of the columns that wait for
+    /// its own records or, with inForLaterTables, of those that wait for later tables'.
+    void WriteWaitingValues(I_TableEx& ioTable, const TableColumns& inTable, bool inForLaterTables);
     EColumnRead ReadOf(const I_FieldEx& inField, const PositionMap* inMap) const;
     void WriteColumnValue(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
                           const DataColumn& inData);
@@ -184,6 +193,10 @@ private:
     std::unordered_map<const I_FieldEx*, I_TableEx*> mIdentityKeys;
     /// The records that a foreign key's value leads to.
     std::vector<RecID> mFound;
+    /// In a database's script of records alone, each table's place among the tables whose records it
+    /// writes, and the tables with values that wait for a later one's records.
+    std::unordered_map<const I_TableEx*, std::size_t> mDataOrder;
+    std::vector<I_TableEx*> mLaterTables;
     /// While the values of records are written, where a text may be an expression.
     bool mIsInRecords = false;
 };
