@@ -40,6 +40,16 @@ function(quillfern_order_functions target)
         target_link_options(${target} PRIVATE -Wl,-T,${script})
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
     endif()
+    # A line that names no function any more, after a rename or a new parameter that the line spells out, would
+    # leave its function among the cold code without a word from the linker. So a build for development fails
+    # then, once both libraries are linked (the kernel's library links after the support library).
+    find_program(QUILLFERN_PYTHON python3)
+    if(script AND target STREQUAL "ZKernel" AND QUILLFERN_TESTS AND QUILLFERN_PYTHON)
+        add_custom_command(TARGET ZKernel POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E env NM=${CMAKE_NM} ${QUILLFERN_PYTHON}
+                ${PROJECT_SOURCE_DIR}/scripts/check-hot-functions $<TARGET_FILE:ZKernel> $<TARGET_FILE:ZShared>
+            VERBATIM)
+    endif()
 endfunction()
 
 # quillfern_link_kernel_into(<program>)

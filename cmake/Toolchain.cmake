@@ -25,8 +25,10 @@ endif()
 # The road of a prepared lookup alone is more code than the first-level instruction cache holds, and where its
 # functions lay otherwise moved with every change elsewhere, and with it how many of its lines pushed one another
 # out. Each function is compiled into a section of its own so that the linker can place it; those that the list
-# does not name keep their place. A line of the list may end in `*`, which leaves the parameters open. The block starts on a page of its own, so that which of the cache's sets each of
-# its lines falls into does not hang on what lies before it either. See quillfern_order_functions() for the link.
+# does not name keep their place. A `*` in a line of the list stands for any run of characters, as in the linker's
+# script: at its end it leaves the parameters open. The block starts on a page of its own, so that which of the
+# cache's sets each of its lines falls into does not hang on what lies before it either. See
+# quillfern_order_functions() for the link, and for the check that every line of the list names a function.
 #
 # Packed at byte offsets, a few bytes more in one listed function moved every function after it within its page,
 # and steps whose code had not changed came out several per cent slower. So each part of the list after the first
