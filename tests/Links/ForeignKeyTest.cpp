@@ -1,6 +1,7 @@
 #include "ORK/publ/Link/ORK_LinkFactory.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Links/LinkTest.h"
+#include "tests/Support/SqlTest.h"
 
 namespace ork::test {
 namespace {
@@ -234,6 +235,70 @@ TEST_F(ForeignKeyTest, AnOrphanIsNamedByTheFirstRecordOfTheLeastValueWithoutAKey
             EXPECT_EQ(String(error.get_Argument(2)), String(orphan));
         }
     }
+}
+
+class KeyOrderTest : public SqlTest {
+protected:
+    /// The table's links, in the order in which they act.
+    std::string LinkNames(const char* inTable) const {
+        std::string names;
+        for (const auto& link : mDatabase->FindTable(inTable)->get_Links()) {
+            names += link->get_Name().toUtf8() + " ";
+        }
+        return names;
+    }
+};
+
+// The key of p4 is made with its column, before l0 and l3, also when it gets its table later. It acts first,
+// before a reopen as after: its cascade takes 34 away before that of l0 reaches 31, which 34 points at
+// through l3, whose refusal would otherwise stop the delete.
+TEST_F(KeyOrderTest, KeysActInTheOrderInWhichTheyWereMadeAlsoAfterAReopen) {
+    const char* const kChildColumns =
+        "CREATE TABLE t1 (id LONG UNIQUE, v LONG, f0 LONG CONSTRAINT l0 REFERENCES t0 (id) ON DELETE CASCADE,"
+        " f3 LONG CONSTRAINT l3 REFERENCES t1 (id), p4 OBJECTPTR";
+    const std::vector<std::string> kChildren[] = {
+        {std::string(kChildColumns) + " CONSTRAINT l4 REFERENCES t0 ON DELETE CASCADE)"},
+        {std::string(kChildColumns) + ")",
+         "ALTER TABLE t1 ADD CONSTRAINT l4 FOREIGN KEY (p4) REFERENCES t0 ON DELETE CASCADE"},
+    };
+    for (const auto& child : kChildren) {
+        for (const bool reopens : {false, true}) {
+            for (const char* deletion : {"DELETE FROM t0", "DELETE FROM t0 WHERE id = 2"}) {
+                SCOPED_TRACE(child.back() + (reopens ? ", reopened, " : ", ") + deletion);
+                Execute("DROP TABLE IF EXISTS t1");
+                Execute("DROP TABLE IF EXISTS t0");
+                Execute("CREATE TABLE t0 (id LONG UNIQUE, v LONG)");
+                for (const std::string& statement : child) {
+                    Execute(String(statement));
+                }
+                Execute("INSERT INTO t0 VALUES (1,0),(2,0)");
+                Execute("DELETE FROM t0 WHERE id = 1");
+                Execute(
+                    "INSERT INTO t1 (id,f0,f3,p4) VALUES (30,NULL,NULL,NULL),(31,2,NULL,NULL),"
+                    "(32,2,NULL,2),(33,NULL,NULL,NULL),(34,2,31,2)");
+                if (reopens) {
+                    Reopen();
+                }
+                EXPECT_EQ(LinkNames("t0"), "l4 l0 ");
+                EXPECT_NO_THROW(Execute(deletion));
+                EXPECT_EQ(Query("SELECT id FROM t1 ORDER BY id"), Rows({{"30"}, {"33"}}));
+            }
+        }
+    }
+}
+
+// The schema of a dropped table leaves room that a later key takes, which the load reads first.
+TEST_F(KeyOrderTest, KeysMadeAfterADropKeepTheirOrderAfterAReopen) {
+    for (const char* statement :
+         {"CREATE TABLE t0 (id LONG UNIQUE, v LONG)",
+          "CREATE TABLE t1 (id LONG UNIQUE, a LONG CONSTRAINT la REFERENCES t0 (id))",
+          "CREATE TABLE t2 (id LONG UNIQUE, b LONG CONSTRAINT lb REFERENCES t0 (id))", "DROP TABLE t1",
+          "CREATE TABLE t3 (id LONG UNIQUE, c LONG CONSTRAINT lc REFERENCES t0 (id))"}) {
+        Execute(statement);
+    }
+    EXPECT_EQ(LinkNames("t0"), "lb lc ");
+    Reopen();
+    EXPECT_EQ(LinkNames("t0"), "lb lc ");
 }
 
 TEST_F(ForeignKeyTest, KeepsLinksOnSeveralFieldsAndOnRecIDs) {

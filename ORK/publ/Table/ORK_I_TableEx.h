@@ -209,8 +209,12 @@ public:
     // Links
 
     virtual std::span<const smart_ptr<I_Link>> get_Links() const = 0;
-    /// The table must be one of the link's two. Adding a link twice changes nothing.
+    /// The table must be one of the link's two. Adding a link twice changes nothing. The rules of the links
+    /// act in the order of the list, in which stored links stand by ID: the order in which they were made,
+    /// which a load rebuilds. A temporary link keeps the place at which it joined.
     virtual void AddLink(I_Link& inLink) = 0;
+    /// Puts the stored links in the order of their IDs again, once a load has given them those IDs.
+    virtual void OrderLinksByID() = 0;
     /// Also removes the foreign key that stands for the link.
     virtual void RemoveLink(I_Link& inLink) = 0;
     /// Drops the table's links from the database; pointer fields of other tables only lose their target.

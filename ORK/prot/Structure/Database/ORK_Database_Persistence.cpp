@@ -170,6 +170,10 @@ void Database_imp::LoadLinks() {
     }
     ReadSchemaItems(ESchemaItem::kLink);
     mIDs.mLinks.MovePast(LargestStoredID(ESchemaItem::kLink, ESchemaItem::kLinkID));
+    // A link that the load makes anew joins its tables before it is given its stored ID.
+    for (const smart_ptr<I_TableEx>& table : mTables) {
+        table->OrderLinksByID();
+    }
 
     for (const smart_ptr<I_Link>& link : mLinks) {
         if (!link->get_IsTemporary() && link->get_LinkStorable()->get_ItemID() == 0) {

@@ -214,6 +214,7 @@ public:
     smart_ptr<I_Link> get_Link(const String& inName) const override;
     smart_ptr<I_Link> get_Link(std::uint16_t inPosition) const override;
     void AddLink(I_Link& inLink) override;
+    void OrderLinksByID() override;
     void RemoveLink(I_Link& inLink) override;
     void RemoveAllLinks() override;
 

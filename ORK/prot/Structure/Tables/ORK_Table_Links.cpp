@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -9,6 +10,16 @@
 #include "ZShared/Errors/Exception.h"
 
 namespace ork {
+
+namespace {
+
+/// Stored links stand in a table's list by ID, which rises as links are made, so that a load, which knows no
+/// other order, rebuilds the list that the table had. Temporary links do not outlive the session.
+bool IsStored(const I_Link& inLink) {
+    return inLink.get_ID() > 0;
+}
+
+}  // namespace
 
 std::uint16_t Table::get_LinkCount() const {
     return static_cast<std::uint16_t>(mLinks.size());
@@ -29,9 +40,27 @@ void Table::AddLink(I_Link& inLink) {
         throw xLinkError(ERR_LINK_WRONG_TABLE, get_Name(), inLink.get_Name());
     }
     if (std::find(mLinks.begin(), mLinks.end(), &inLink) == mLinks.end()) {
-        mLinks.emplace_back(&inLink);
+        // Only a pointer that gets its target after later links joined that table lands before the end.
+        const auto madeLater = [&](const smart_ptr<I_Link>& inListed) {
+            return IsStored(inLink) && IsStored(*inListed) && inListed->get_ID() > inLink.get_ID();
+        };
+        mLinks.emplace(std::ranges::find_if(mLinks, madeLater), &inLink);
         TableShape::NoteChange();
     }
+}
+
+void Table::OrderLinksByID() {
+    std::vector<smart_ptr<I_Link>> stored;
+    std::ranges::copy_if(mLinks, std::back_inserter(stored),
+                         [](const auto& inLink) { return IsStored(*inLink); });
+    std::ranges::stable_sort(stored, {}, &I_Link::get_ID);
+    auto next = stored.begin();
+    for (smart_ptr<I_Link>& link : mLinks) {
+        if (IsStored(*link)) {
+            link = *next++;
+        }
+    }
+    TableShape::NoteChange();
 }
 
 void Table::RemoveLink(I_Link& inLink) {
