@@ -158,8 +158,13 @@ std::vector<std::string> LinksGenerator::Schema() {
     std::vector<std::string> statements;
     for (int t = 0; t < static_cast<int>(mTables.size()); ++t) {
         statements.push_back(CreateTableText(t));
-        for (const int k : mTables[t].columnLinks) {
-            mLinks[k].made = ++mLastMade;
+        // The table's columns come first, and a pointer's link with its column, then the keys of the others.
+        for (const EKind kind : {EKind::kObjectPtr, EKind::kForeignKey}) {
+            for (const int k : mTables[t].columnLinks) {
+                if (mLinks[k].kind == kind) {
+                    mLinks[k].made = ++mLastMade;
+                }
+            }
         }
     }
     for (Link& link : mLinks) {
