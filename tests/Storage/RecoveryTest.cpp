@@ -104,6 +104,66 @@ TEST_F(JournalTest, ASyncHandedOnLetsOnlyAVolumeWithoutImagesGoFirst) {
     journal.Reset();
 }
 
+// A commit cuts a journal of at most 256 KiB back to its room once its header is on the disk, and a cut that
+// fails leaves the commit whole. The blocks past the room then stay the earlier commit's, and sound: a later
+// commit that writes its service pages over them must sync them before its header takes them in, as over the
+// blocks that a long journal keeps, whatever a power cut then loses.
+TEST_F(JournalTest, BlocksThatAFailedCutLeavesAreSyncedBeforeTheHeaderTakesThemIn) {
+    constexpr std::uint64_t kPageCount = 20;
+    const auto pages = [](char inByte) { return std::string(kPageCount * kPageSize, inByte); };
+    const std::string journalPath = mFolder.PathOf("db.zdb.journal");
+    ForgetfulDisk disk;
+    for (std::uint32_t seed = 1; seed <= 12 && !HasFailure(); ++seed) {
+        bool wasCut = true;
+        for (std::size_t call = 1; wasCut && !HasFailure(); ++call) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", call " << call);
+            std::filesystem::remove(journalPath);
+            smart_ptr<I_File> volume = CreateFileA(mFolder.LocationOf("volume"));
+            volume->Create();
+            volume->Write(pages('a').data(), 0, static_cast<std::uint32_t>(kPageCount * kPageSize));
+            volume->Sync();
+            {
+                RollbackJournal journal(*mFolder.LocationOf("db.zdb"), false);
+                journal.OpenForWrite(true);
+                disk.SyncFolder(mFolder.PathOf());
+                // Each sync ends a service page, so that sound ones lie past the room.
+                const auto journalEachPage = [&] {
+                    for (std::uint64_t page = 0; page < kPageCount; ++page) {
+                        journal.SavePages(EVolumeRole::kMain, *volume, page * kPageSize, kPageSize);
+                        journal.Flush();
+                    }
+                };
+                journalEachPage();
+                ASSERT_GT(std::filesystem::file_size(journalPath), RollbackJournal::kRoomLength);
+                volume->Write(pages('b').data(), 0, static_cast<std::uint32_t>(kPageCount * kPageSize));
+                volume->Sync();
+                disk.FailOnce(1, {EDiskCall::kSetLength});
+                journal.Reset();
+                ASSERT_TRUE(disk.get_HasFailed());
+                ASSERT_GT(std::filesystem::file_size(journalPath), RollbackJournal::kRoomLength);
+
+                // The next commit journals the same pages, and the power goes before it writes any.
+                disk.CutPowerAt(call);
+                try {
+                    journalEachPage();
+                } catch (const xOSFileError&) {
+                    // Left as the power cut left it.
+                }
+                wasCut = disk.get_HasFailed();
+            }
+            volume = nullptr;
+            disk.Restart(ELoss::kReordered, seed);
+            volume = CreateFileA(mFolder.LocationOf("volume"));
+            volume->Open();
+            RollbackJournal(*mFolder.LocationOf("db.zdb"), false).Rollback({volume.get(), nullptr, nullptr});
+            std::string bytes(kPageCount * kPageSize, '?');
+            volume->Read(bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
+            EXPECT_TRUE(bytes == pages('b'));
+            volume->Close();
+        }
+    }
+}
+
 TEST_F(JournalTest, AStorageThatIsOnlyReadSyncsNothing) {
     CreateStorage();
     WriteText(*OpenFile(MakeFile(7)), 0, "old");

@@ -513,7 +513,6 @@ void RollbackJournal::Reset() {
     // stays whatever the length.
     const std::uint64_t length = mFile->get_Length();
     const std::uint64_t keptLength = length > kMaxCutLength ? length : std::min(length, kRoomLength);
-    mStaleEnd = std::min(mStaleEnd, keptLength);
     WriteHeader();
     if (mStaleEnd > kPageSize) {
         ClearFirstServicePage();
@@ -522,13 +521,23 @@ void RollbackJournal::Reset() {
     mSyncedLength = kPageSize;
     mIsResetPending = false;
     mHasChanges = false;
+    if (keptLength < length) {
+        CutBack(keptLength);
+    }
+}
+
+void RollbackJournal::CutBack(std::uint64_t inLength) {
     // Only once the header that is not in use is on the disk: a crash could otherwise keep the cut without
     // it, and the recovery would write back the images that lie before the cut alone, over volumes that
     // hold all of the commit. The cut needs no sync of its own: the blocks that a lost cut leaves behind are
-    // stale ones, as those that a long journal keeps, and are met as those are.
-    if (keptLength < length) {
-        mFile->put_Length(keptLength);
+    // stale ones, as those that a long journal keeps, and the next sync, which comes before any of them is
+    // taken in, makes the cut durable. A cut that fails leaves the commit whole, and its blocks stale ones.
+    try {
+        mFile->put_Length(inLength);
+    } catch (const xOSFileError&) {
+        return;
     }
+    mStaleEnd = std::min(mStaleEnd, inLength);
 }
 
 }  // namespace ork

@@ -172,6 +172,9 @@ private:
     /// Empties the block where the next commit's first service page goes, so that no crash can leave an
     /// earlier one there, sound, for the recovery to follow.
     void ClearFirstServicePage();
+    /// Cuts the file of a commit that has taken place back to inLength, or leaves it as it is when that
+    /// fails: the cut only saves room.
+    void CutBack(std::uint64_t inLength);
     /// Makes the journal ready to take the images of a volume, and answers its state, or null for a volume
     /// that is not journaled.
     VolumeState* BeginChange(EVolumeRole inVolume, I_File& inFile);
