@@ -29,6 +29,31 @@ protected:
         mStorage->FlushVolumes();
         mStorage->CloseWithoutCommit();
     }
+
+    /// A volume of its own, made anew with inBytes and synced, beside no journal.
+    smart_ptr<I_File> MakeVolume(const std::string& inBytes) {
+        std::filesystem::remove(mFolder.PathOf("db.zdb.journal"));
+        smart_ptr<I_File> volume = CreateFileA(mFolder.LocationOf("volume"));
+        volume->Create();
+        volume->Write(inBytes.data(), 0, static_cast<std::uint32_t>(inBytes.size()));
+        volume->Sync();
+        return volume;
+    }
+
+    /// Restarts ioDisk after the power cut, rolls the volume back from the journal beside the database and
+    /// expects it to hold inBytes.
+    void ExpectRolledBackTo(ForgetfulDisk& ioDisk, std::uint32_t inSeed, smart_ptr<I_File>& ioVolume,
+                            const std::string& inBytes) {
+        ioVolume = nullptr;
+        ioDisk.Restart(ELoss::kReordered, inSeed);
+        ioVolume = CreateFileA(mFolder.LocationOf("volume"));
+        ioVolume->Open();
+        RollbackJournal(*mFolder.LocationOf("db.zdb"), false).Rollback({ioVolume.get(), nullptr, nullptr});
+        std::string bytes(inBytes.size(), '?');
+        ioVolume->Read(bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
+        EXPECT_TRUE(bytes == inBytes);
+        ioVolume->Close();
+    }
 };
 
 TEST_F(JournalTest, HoldsOldImagesInTheDocumentedForm) {
@@ -117,11 +142,7 @@ TEST_F(JournalTest, BlocksThatAFailedCutLeavesAreSyncedBeforeTheHeaderTakesThemI
         bool wasCut = true;
         for (std::size_t call = 1; wasCut && !HasFailure(); ++call) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed << ", call " << call);
-            std::filesystem::remove(journalPath);
-            smart_ptr<I_File> volume = CreateFileA(mFolder.LocationOf("volume"));
-            volume->Create();
-            volume->Write(pages('a').data(), 0, static_cast<std::uint32_t>(kPageCount * kPageSize));
-            volume->Sync();
+            smart_ptr<I_File> volume = MakeVolume(pages('a'));
             {
                 RollbackJournal journal(*mFolder.LocationOf("db.zdb"), false);
                 journal.OpenForWrite(true);
@@ -151,15 +172,49 @@ TEST_F(JournalTest, BlocksThatAFailedCutLeavesAreSyncedBeforeTheHeaderTakesThemI
                 }
                 wasCut = disk.get_HasFailed();
             }
-            volume = nullptr;
-            disk.Restart(ELoss::kReordered, seed);
-            volume = CreateFileA(mFolder.LocationOf("volume"));
-            volume->Open();
-            RollbackJournal(*mFolder.LocationOf("db.zdb"), false).Rollback({volume.get(), nullptr, nullptr});
-            std::string bytes(kPageCount * kPageSize, '?');
-            volume->Read(bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
-            EXPECT_TRUE(bytes == pages('b'));
-            volume->Close();
+            ExpectRolledBackTo(disk, seed, volume, pages('b'));
+        }
+    }
+}
+
+// A journal that an earlier run left behind, not in use, keeps the blocks of its last commit, and a long one
+// its later service pages, sound: until its first sync has made the new file's length durable, a new journal
+// made in its place meets them as the blocks that a commit keeps.
+TEST_F(JournalTest, BlocksOfAJournalLeftBehindAreSyncedBeforeTheNewHeaderTakesThemIn) {
+    constexpr std::uint64_t kSize = (2 * RollbackJournalServicePage::kMaxEntryCount + 10) * kPageSize;
+    const auto pages = [](char inByte) { return std::string(kSize, inByte); };
+    const std::string journalPath = mFolder.PathOf("db.zdb.journal");
+    ForgetfulDisk disk;
+    for (std::uint32_t seed = 1; seed <= 32 && !HasFailure(); ++seed) {
+        bool wasCut = true;
+        for (std::size_t call = 1; wasCut && !HasFailure(); ++call) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", call " << call);
+            smart_ptr<I_File> volume = MakeVolume(pages('a'));
+            {
+                RollbackJournal left(*mFolder.LocationOf("db.zdb"), false);
+                left.OpenForWrite(true);
+                disk.SyncFolder(mFolder.PathOf());
+                left.SavePages(EVolumeRole::kMain, *volume, 0, kSize);
+                left.Flush();
+                volume->Write(pages('b').data(), 0, static_cast<std::uint32_t>(kSize));
+                volume->Sync();
+                left.Reset();
+                ASSERT_GT(std::filesystem::file_size(journalPath), RollbackJournal::kMaxCutLength);
+            }
+            // The next run's first commit journals the same pages, and the power goes before it writes any.
+            {
+                RollbackJournal journal(*mFolder.LocationOf("db.zdb"), false);
+                disk.CutPowerAt(call);
+                try {
+                    journal.OpenForWrite(false);
+                    journal.SavePages(EVolumeRole::kMain, *volume, 0, kSize);
+                    journal.Flush();
+                } catch (const xOSFileError&) {
+                    // Left as the power cut left it.
+                }
+                wasCut = disk.get_HasFailed();
+            }
+            ExpectRolledBackTo(disk, seed, volume, pages('b'));
         }
     }
 }

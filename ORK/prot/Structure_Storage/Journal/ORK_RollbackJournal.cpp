@@ -21,8 +21,11 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
     if (mFile->get_IsOpen()) {
         mFile->Close();
     }
+    // A file that an earlier run left keeps its blocks on the disk until a sync makes the new length
+    // durable, and a long one sound service pages of its last commit among them.
+    const std::uint64_t leftLength = mFile->get_Exists() ? mFile->get_Length() : 0;
     mFile->Create();
-    mStaleEnd = 0;
+    mStaleEnd = leftLength;
     mSyncedLength = kPageSize;
     mBatchesSinceSync = 0;
     mIsInUseOnDisk = false;
@@ -518,6 +521,8 @@ void RollbackJournal::Reset() {
         ClearFirstServicePage();
     }
     mFile->Sync();
+    // Nothing past the file's length is left on the disk once it has been synced.
+    mStaleEnd = std::min(mStaleEnd, length);
     mSyncedLength = kPageSize;
     mIsResetPending = false;
     mHasChanges = false;
