@@ -71,6 +71,51 @@ TEST_F(TriggerObjectTest, KeepsItsItemsAndPositionsOverAReopen) {
     EXPECT_ERROR(ERR_TRIGGER_EXISTS, Execute("CREATE TRIGGER db2 AFTER LOGON ON DATABASE BEGIN END"));
 }
 
+// A trigger's stored time, events and object come back as they were made, and a CREATE TRIGGER checks them
+// against what it is on; what no statement could have made is damage, which no firing may take for a trigger.
+TEST_F(TriggerObjectTest, AStoredTriggerThatNoStatementMakesRefusesTheOpenAsDamage) {
+    Execute("CREATE TABLE audit (a INT)");
+    Execute("CREATE TRIGGER t_au AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES (OLD.a); END");
+    Execute("CREATE TRIGGER v_ii INSTEAD OF INSERT ON v FOR EACH ROW BEGIN END");
+    Execute("CREATE TRIGGER db_up AFTER STARTUP ON DATABASE BEGIN END");
+    struct Case {
+        const char* name;
+        const char* trigger;
+        ESchemaItem setting;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        // A table's trigger that would run at the start, with its OLD, and at events that nothing fires.
+        {"a table's events with those of the database and of DDL", "t_au", ESchemaItem::kTriggerEvents,
+         kOnInsert | kOnDelete | kOnUpdate | kOnStartUp | kOnLogOn | kOnDdlAlter | kOnDdlCreate},
+        {"a table's trigger of no events", "t_au", ESchemaItem::kTriggerEvents, 0},
+        {"a table's trigger of no time", "t_au", ESchemaItem::kTriggerTime, 0},
+        {"a table's trigger instead of its events", "t_au", ESchemaItem::kTriggerTime, 3},
+        {"an object of a kind that no trigger is on", "t_au", ESchemaItem::kTriggerObjectType, 7},
+        {"a view's trigger before its event", "v_ii", ESchemaItem::kTriggerTime, 1},
+        {"a start-up trigger on a record's events too", "db_up", ESchemaItem::kTriggerEvents,
+         kOnStartUp | kOnInsert},
+        {"a start-up trigger before the start", "db_up", ESchemaItem::kTriggerTime, 1},
+    };
+    mDatabase->Close();
+    const std::string sound = mFolder.ReadFile("test.zdb");
+    for (const Case& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        mFolder.WriteFile("test.zdb", sound);
+        Reopen();
+        const auto* storable = QueryAs<I_SchemaStorable>(Find(damage.trigger));
+        ASSERT_TRUE(storable);
+        storable->get_Schema()->PutIntValue(*storable, damage.setting, damage.value);
+        mDatabase->Close();
+        const std::string damaged = mFolder.ReadFile("test.zdb");
+        EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, Reopen());
+        EXPECT_TRUE(mFolder.ReadFile("test.zdb") == damaged) << "the refused open wrote to the file";
+    }
+    mFolder.WriteFile("test.zdb", sound);
+    Reopen();
+    EXPECT_EQ(Find("t_au")->get_Events(), kOnUpdate);
+}
+
 TEST_F(TriggerObjectTest, FollowsANewNameOfItsTableAtTheLexersPositions) {
     // Characters outside ASCII before ON take more bytes in UTF-8 than units in the text.
     Execute(u"CREATE TRIGGER \"tr\u00e9\u00e9\"   AFTER DELETE ON   t   FOR EACH ROW BEGIN END");

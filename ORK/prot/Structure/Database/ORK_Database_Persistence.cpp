@@ -184,6 +184,11 @@ void Database_imp::LoadLinks() {
 
 void Database_imp::FinishLoad() {
     for (const smart_ptr<I_Trigger>& trigger : mTriggers) {
+        // Every statement gives a trigger its time; the load leaves a trigger without one where what is
+        // stored of it could not be read, or could not have been made, and such a trigger must not fire.
+        if (trigger->get_ActionTime() == ETriggerTime::kUnknown) {
+            mSchema->ThrowDamaged();
+        }
         if (trigger->get_ObjectType() == ETriggerObject::kDatabase) {
             mEventTriggers.Attach(*trigger);
         }

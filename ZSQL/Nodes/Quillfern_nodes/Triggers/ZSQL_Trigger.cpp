@@ -46,6 +46,24 @@ void StoreObject(I_Schema& ioSchema, SchemaItemRef inTrigger, EObjectCode inCode
     ioSchema.PutIntValue(inTrigger, ESchemaItem::kTriggerObjectType, static_cast<std::int64_t>(inCode));
 }
 
+/// Whether CREATE TRIGGER can give a trigger on such an object this time and these events, as the checks of
+/// its table, view or database let through: other stored values are what only damage makes.
+bool IsMadeByAStatement(EObjectCode inCode, ETriggerTime inTime, TriggerEvents inEvents) {
+    const auto isSome = [&](TriggerEvents inAllowed) {
+        return inEvents != 0 && (inEvents & ~inAllowed) == 0;
+    };
+    switch (inCode) {
+        case EObjectCode::kTable:
+            return (inTime == ETriggerTime::kBefore || inTime == ETriggerTime::kAfter) &&
+                   isSome(kRecordEvents);
+        case EObjectCode::kView: return inTime == ETriggerTime::kInsteadOf && isSome(kRecordEvents);
+        case EObjectCode::kDetached:
+            return (inTime == ETriggerTime::kAfter && isSome(kOnStartUp | kOnLogOn)) ||
+                   (inTime == ETriggerTime::kBefore && isSome(kOnShutdown | kOnLogOff));
+    }
+    return false;
+}
+
 }  // namespace
 
 struct Trigger::Source {
@@ -223,15 +241,22 @@ void Trigger::StoreOwnValues() {
 
 void Trigger::LoadOwnValues() {
     const I_Schema& schema = *get_Schema();
-    mIsEnabled = schema.GetIntValue(*this, ESchemaItem::kTriggerIsEnable) != 0;
-    mForEachRow = schema.GetIntValue(*this, ESchemaItem::kTriggerIsForEachRow) != 0;
-    mTime = static_cast<ETriggerTime>(schema.GetIntValue(*this, ESchemaItem::kTriggerTime));
-    mEvents = static_cast<TriggerEvents>(schema.GetIntValue(*this, ESchemaItem::kTriggerEvents));
-    mSqlText = schema.GetStringValue(*this, ESchemaItem::kTriggerText);
-
+    const auto time = static_cast<ETriggerTime>(schema.GetIntValue(*this, ESchemaItem::kTriggerTime));
+    const auto events = static_cast<TriggerEvents>(schema.GetIntValue(*this, ESchemaItem::kTriggerEvents));
     const auto objectCode =
         static_cast<EObjectCode>(schema.GetIntValue(*this, ESchemaItem::kTriggerObjectType));
     const std::int32_t objectID = schema.GetIntValue(*this, ESchemaItem::kTriggerObject);
+    // A trigger of the database stores no object; one of a table or view that is gone keeps its own. Until
+    // every value is read and found to be one that a statement makes, the trigger keeps no time, which the
+    // database's load refuses as damage.
+    if (!IsMadeByAStatement(objectID == 0 ? EObjectCode::kDetached : objectCode, time, events)) {
+        schema.ThrowDamaged();
+    }
+    mIsEnabled = schema.GetIntValue(*this, ESchemaItem::kTriggerIsEnable) != 0;
+    mForEachRow = schema.GetIntValue(*this, ESchemaItem::kTriggerIsForEachRow) != 0;
+    mSqlText = schema.GetStringValue(*this, ESchemaItem::kTriggerText);
+    mTime = time;
+    mEvents = events;
     if (objectID == 0) {
         return;
     }
