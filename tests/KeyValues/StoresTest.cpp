@@ -226,6 +226,31 @@ TEST_F(StoreTest, DiagnosisFindsWrongChainReferences) {
     }
 }
 
+// A key whose stored bytes make no key fails every GET that reaches it, so the diagnosis, which walks every
+// key, reads each one.
+TEST_F(StoreTest, DiagnosisFindsAKeyThatCannotBeRead) {
+    Execute("CREATE TABLE t (n INT); INSERT INTO t VALUES (1)");
+    const std::u16string_view text = u"damaged-key";
+    Ex(Table("t").CreateKeyValue("s", {}))->Insert(u"1." + String(text), *Text("v"));
+    EXPECT_TRUE(mDatabase->Diagnose());
+    mDatabase->Close();
+
+    // The store's keys lie in the data file. The text of a key's last part follows a byte of its length,
+    // which now runs past the end of the key, whose own length is kept.
+    std::string bytes = mFolder.ReadFile("test.dat");
+    const std::string units(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    const std::size_t at = bytes.find(static_cast<char>(units.size()) + units);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = static_cast<char>(units.size() + 2);
+    mFolder.WriteFile("test.dat", bytes);
+    Reopen();
+    const auto store = Ex(Table("t").get_KeyValue(1));
+    EXPECT_ERROR(ERR_VALUE_INVALID, ReadPairs(*store));
+    EXPECT_FALSE(mDatabase->Diagnose());
+    const std::string report = Query("DIAGNOSE DATABASE VERYHIGH").at(0).at(0);
+    EXPECT_NE(report.find("\t.Key of record 1 cannot be read"), std::string::npos) << report;
+}
+
 TEST_F(StoreTest, SqlAddressesThePairsOfALink) {
     CreateLinkedTables();
     Link().LinkRecords({1, 2});

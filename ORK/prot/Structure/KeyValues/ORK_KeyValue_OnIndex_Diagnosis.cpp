@@ -4,6 +4,7 @@
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexIterator.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Streams/TextStreams.h"
@@ -60,6 +61,13 @@ bool KeyValue_OnIndex_imp::DiagnosePairs(I_OStream* ioReport, EVerboseLevel inLe
     std::uint32_t keyCount = 0;
     for (RecID recID = keys->FirstRecord(); recID != 0; recID = keys->NextRecord()) {
         ++keyCount;
+        // The walk reaches every key, and GET reads each one: a key whose bytes do not make one is damage.
+        try {
+            keys->get_Value(get_ParsedKey());
+        } catch (const xValueError& error) {
+            report("\t.Key of record ", recID, " cannot be read: ", error.get_ErrorString());
+            continue;
+        }
         if (!mFiles->IsInUse(recID)) {
             report("\t.Key: \"", keyText(), "\". Record: ", recID, ". not in use.");
             continue;
