@@ -177,44 +177,61 @@ TEST_F(JournalTest, BlocksThatAFailedCutLeavesAreSyncedBeforeTheHeaderTakesThemI
     }
 }
 
-// A journal that an earlier run left behind, not in use, keeps the blocks of its last commit, and a long one
-// its later service pages, sound: until its first sync has made the new file's length durable, a new journal
-// made in its place meets them as the blocks that a commit keeps.
-TEST_F(JournalTest, BlocksOfAJournalLeftBehindAreSyncedBeforeTheNewHeaderTakesThemIn) {
+// A journal that an earlier run left behind keeps the blocks of its last commit, sound: a long one its later
+// service pages, and one whose header a crash amid the commit's sync tore its first too. The new journal made
+// in its place must not take any of them in with its own header, whatever a power cut then loses.
+TEST_F(JournalTest, BlocksOfAJournalLeftBehindAreNeverTakenInByTheNewOne) {
     constexpr std::uint64_t kSize = (2 * RollbackJournalServicePage::kMaxEntryCount + 10) * kPageSize;
     const auto pages = [](char inByte) { return std::string(kSize, inByte); };
     const std::string journalPath = mFolder.PathOf("db.zdb.journal");
     ForgetfulDisk disk;
-    for (std::uint32_t seed = 1; seed <= 32 && !HasFailure(); ++seed) {
-        bool wasCut = true;
-        for (std::size_t call = 1; wasCut && !HasFailure(); ++call) {
-            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", call " << call);
-            smart_ptr<I_File> volume = MakeVolume(pages('a'));
-            {
-                RollbackJournal left(*mFolder.LocationOf("db.zdb"), false);
-                left.OpenForWrite(true);
-                disk.SyncFolder(mFolder.PathOf());
-                left.SavePages(EVolumeRole::kMain, *volume, 0, kSize);
-                left.Flush();
-                volume->Write(pages('b').data(), 0, static_cast<std::uint32_t>(kSize));
-                volume->Sync();
-                left.Reset();
-                ASSERT_GT(std::filesystem::file_size(journalPath), RollbackJournal::kMaxCutLength);
-            }
-            // The next run's first commit journals the same pages, and the power goes before it writes any.
-            {
-                RollbackJournal journal(*mFolder.LocationOf("db.zdb"), false);
-                disk.CutPowerAt(call);
-                try {
-                    journal.OpenForWrite(false);
-                    journal.SavePages(EVolumeRole::kMain, *volume, 0, kSize);
-                    journal.Flush();
-                } catch (const xOSFileError&) {
-                    // Left as the power cut left it.
+    for (const bool isHeaderTorn : {false, true}) {
+        for (std::uint32_t seed = 1; seed <= 32 && !HasFailure(); ++seed) {
+            bool wasCut = true;
+            for (std::size_t call = 1; wasCut && !HasFailure(); ++call) {
+                SCOPED_TRACE(::testing::Message()
+                             << (isHeaderTorn ? "torn, " : "") << "seed " << seed << ", call " << call);
+                smart_ptr<I_File> volume = MakeVolume(pages('a'));
+                {
+                    RollbackJournal left(*mFolder.LocationOf("db.zdb"), false);
+                    left.OpenForWrite(true);
+                    disk.SyncFolder(mFolder.PathOf());
+                    left.SavePages(EVolumeRole::kMain, *volume, 0, kSize);
+                    left.Flush();
+                    volume->Write(pages('b').data(), 0, static_cast<std::uint32_t>(kSize));
+                    volume->Sync();
+                    if (isHeaderTorn) {
+                        left.FinishSyncAhead();
+                    } else {
+                        left.Reset();
+                    }
                 }
-                wasCut = disk.get_HasFailed();
+                if (isHeaderTorn) {
+                    const std::string torn(512, 't');
+                    const smart_ptr<I_File> file = CreateFileA(mFolder.LocationOf("db.zdb.journal"));
+                    file->Open();
+                    file->Write(torn.data(), 0, static_cast<std::uint32_t>(torn.size()));
+                    file->Sync();
+                }
+                ASSERT_GT(std::filesystem::file_size(journalPath), RollbackJournal::kMaxCutLength);
+                // The next run's first commit journals the same pages, and the power goes before it writes
+                // any.
+                {
+                    RollbackJournal journal(*mFolder.LocationOf("db.zdb"), false);
+                    disk.CutPowerAt(call);
+                    try {
+                        journal.OpenForWrite(false);
+                        // A torn header needs no more than the first service page to be met.
+                        journal.SavePages(EVolumeRole::kMain, *volume, 0,
+                                          isHeaderTorn ? 10 * kPageSize : kSize);
+                        journal.Flush();
+                    } catch (const xOSFileError&) {
+                        // Left as the power cut left it.
+                    }
+                    wasCut = disk.get_HasFailed();
+                }
+                ExpectRolledBackTo(disk, seed, volume, pages('b'));
             }
-            ExpectRolledBackTo(disk, seed, volume, pages('b'));
         }
     }
 }

@@ -22,10 +22,11 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
         mFile->Close();
     }
     // A file that an earlier run left keeps its blocks on the disk until a sync makes the new length
-    // durable, and a long one sound service pages of its last commit among them.
-    const std::uint64_t leftLength = mFile->get_Exists() ? mFile->get_Length() : 0;
+    // durable: sound service pages of its last commit, the first among them where a crash tore its header.
+    // The header must not take in any of them, so that file is emptied for good before anything is written.
+    const bool isLeft = mFile->get_Exists();
     mFile->Create();
-    mStaleEnd = leftLength;
+    mStaleEnd = 0;
     mSyncedLength = kPageSize;
     mBatchesSinceSync = 0;
     mIsInUseOnDisk = false;
@@ -34,7 +35,7 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
     WriteHeader();
     // Otherwise the header reaches the disk with the first Flush, which comes before any volume is written.
     mNeedsSync = true;
-    if (inSyncsNow) {
+    if (inSyncsNow || isLeft) {
         mFile->Sync();
         mNeedsSync = false;
         mIsInUseOnDisk = true;
