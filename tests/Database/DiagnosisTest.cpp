@@ -6,6 +6,9 @@
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Schema/ORK_I_Schema.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_SchemaItem.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ORK/publ/Table/ORK_TableDiagnosis.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -89,6 +92,15 @@ TEST_F(DiagnosisTest, DamagedPageOfAFieldIsFound) {
 
     Reopen();
     ExpectFinding(u"Problems found!  ( Field: name");
+}
+
+// Every statement on a table names it, so a name that no table can be given leaves it out of reach; the
+// table's own checks do not read its name.
+TEST_F(DiagnosisTest, ATableNameThatNoTableCanHaveIsFound) {
+    mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(&Table("people")),
+                                            ESchemaItem::kTableName, u"");
+    Reopen();
+    ExpectFinding(u"Table name \"\" is not a valid name.");
 }
 
 TEST_F(DiagnosisTest, IndexThatCannotBeReadIsReportedAndTheDiagnosisGoesOn) {

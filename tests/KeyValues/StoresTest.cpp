@@ -1,5 +1,8 @@
 #include "ORK/prot/Structure/KeyValues/ORK_KeyValue_OnIndex_imp.h"
 #include "ORK/prot/Structure_Storage/SegmentFile/ORK_ChainReference.h"
+#include "ORK/publ/Schema/ORK_I_Schema.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_SchemaItem.h"
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/KeyValues/StoreTest.h"
@@ -249,6 +252,17 @@ TEST_F(StoreTest, DiagnosisFindsAKeyThatCannotBeRead) {
     EXPECT_FALSE(mDatabase->Diagnose());
     const std::string report = Query("DIAGNOSE DATABASE VERYHIGH").at(0).at(0);
     EXPECT_NE(report.find("\t.Key of record 1 cannot be read"), std::string::npos) << report;
+}
+
+// Every statement on a store names it, so a stored name that no store can have leaves it out of reach.
+TEST_F(StoreTest, DiagnosisFindsAStoreNameThatNoStoreCanHave) {
+    Execute("CREATE TABLE t (n INT)");
+    const auto* store = QueryAs<I_SchemaStorable>(Table("t").CreateKeyValue("s", {}));
+    store->get_Schema()->PutStringValue(*store, ESchemaItem::kKeyValueName, u"");
+    Reopen();
+    EXPECT_FALSE(mDatabase->Diagnose());
+    const std::string report = Query("DIAGNOSE DATABASE VERYHIGH").at(0).at(0);
+    EXPECT_NE(report.find("KeyValue name \"\" is not a valid name."), std::string::npos) << report;
 }
 
 TEST_F(StoreTest, SqlAddressesThePairsOfALink) {

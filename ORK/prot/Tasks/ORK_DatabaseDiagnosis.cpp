@@ -52,8 +52,8 @@ bool CheckFieldsInParallel(I_TableEx& inTable) {
 
 bool DiagnoseTableInParallel(I_TableEx& inTable) {
     const TableChecks checks(inTable);
-    return checks.CheckRecordCounts() && CheckFieldsInParallel(inTable) && checks.CheckLinks() &&
-           checks.CheckIndexes();
+    return checks.CheckName() && checks.CheckRecordCounts() && CheckFieldsInParallel(inTable) &&
+           checks.CheckLinks() && checks.CheckIndexes();
 }
 
 /// Those of the database, and then those of its tables and links.

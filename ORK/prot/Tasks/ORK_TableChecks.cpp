@@ -5,6 +5,7 @@
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Errors/Exception.h"
@@ -87,6 +88,18 @@ TableChecks::TableChecks(I_TableEx& inTable, I_OStream* ioReport, EVerboseLevel 
 
 I_OStream* TableChecks::Details(EVerboseLevel inLevel) const {
     return mShowDetails && mLevel >= inLevel ? mReport : nullptr;
+}
+
+bool TableChecks::CheckName() const {
+    // No statement makes or renames a table under a name that is not an identifier, and every SQL statement
+    // on the table names it.
+    if (IsIdentifierName(mTable.get_Name(), /*inAllowHash=*/true)) {
+        return true;
+    }
+    if (mReport) {
+        *mReport << "Table name \"" << mTable.get_Name() << "\" is not a valid name.\n";
+    }
+    return false;
 }
 
 bool TableChecks::CheckRecordCounts() const {

@@ -22,6 +22,8 @@ public:
                          Node_Explain* ioExplain = nullptr);
 
     /// The header's counts against each other and against the map of live records.
+    /// The name must be one that a table can be given: damage to the schema may leave another.
+    bool CheckName() const;
     bool CheckRecordCounts() const;
     bool CheckFields() const;
     /// Every link that the table lists has the table on one of its sides.

@@ -21,8 +21,9 @@ bool DiagnoseTable(I_TableEx& inTable, I_OStream* ioReport, EVerboseLevel inLeve
     const TableChecks checks(inTable, ioReport, inLevel, section.get_IsOK(), step.get());
 
     bool isSound = true;
-    for (const auto check : {&TableChecks::CheckRecordCounts, &TableChecks::CheckFields,
-                             &TableChecks::CheckLinks, &TableChecks::CheckIndexes}) {
+    for (const auto check :
+         {&TableChecks::CheckName, &TableChecks::CheckRecordCounts, &TableChecks::CheckFields,
+          &TableChecks::CheckLinks, &TableChecks::CheckIndexes}) {
         if (isSound || ioReport) {
             isSound &= (checks.*check)();
         }

@@ -4,6 +4,7 @@
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexIterator.h"
+#include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/RowSets/BitSet.h"
@@ -30,15 +31,20 @@ bool KeyValue_OnIndex_imp::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel, 
         const StExplainItem item(whole.get(), inKind, get_Name(), u"Diagnose");
         return inCheck();
     };
+    // Every statement on a store names it, and none makes a store under a name that is not an identifier.
+    const bool isNameSound = IsIdentifierName(get_Name().view());
+    if (!isNameSound && ioReport) {
+        *ioReport << "KeyValue name \"" << get_Name() << "\" is not a valid name.\n";
+    }
     const bool isIndexSound =
         step(u"KeyValue.Index", [&] { return mFiles->get_Index().Diagnose(ioReport, inLevel); });
     const bool areValuesSound = step(u"KeyValue.VarCharFile", [&] {
         return mFiles->get_ValueFile().DiagnoseValues(ioReport, inLevel, nullptr, kPageSize);
     });
     // The pairs cannot be walked in damaged files.
-    return section.put_Result(isIndexSound && areValuesSound && step(u"KeyValue.SegmentFile", [&] {
-                                  return DiagnosePairs(ioReport, inLevel);
-                              }));
+    return section.put_Result(
+        isNameSound && isIndexSound && areValuesSound &&
+        step(u"KeyValue.SegmentFile", [&] { return DiagnosePairs(ioReport, inLevel); }));
 }
 
 /// Checks that the files agree on the pairs, and that each long value has a sound chain of its own.
