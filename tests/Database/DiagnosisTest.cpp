@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
 #include "ORK/prot/Structure_Storage/SegmentFile/ORK_SegmentFile.h"
@@ -13,6 +11,7 @@
 #include "ORK/publ/Table/ORK_TableDiagnosis.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Database/People.h"
+#include "tests/Support/VolumeDamage.h"
 
 namespace ork::test {
 namespace {
@@ -196,17 +195,6 @@ TEST_P(UnreadableFilesTest, AreReportedWhileTheDiagnosisGoesOnAndRefuseTheRepair
 
 INSTANTIATE_TEST_SUITE_P(Losses, UnreadableFilesTest, testing::ValuesIn(kLostFiles),
                          [](const auto& inCase) { return inCase.param.name; });
-
-/// Gives the volume one more segment at its end, marked as used though no file owns it.
-void AddOrphanSegment(TempFolder& ioFolder, const std::string& inVolume) {
-    std::string bytes = ioFolder.ReadFile(inVolume);
-    std::uint32_t segmentSize = 0;
-    std::memcpy(&segmentSize, &bytes[4], sizeof segmentSize);
-    const std::size_t orphan = (bytes.size() - 4096) / segmentSize + 1;
-    bytes.resize(4096 + orphan * segmentSize);
-    bytes[4096 + (orphan - 1) * 8 + 5] = 0x04;
-    ioFolder.WriteFile(inVolume, bytes);
-}
 
 TEST_F(DiagnosisTest, UnsoundStorageIsNotRepaired) {
     mDatabase->Close();

@@ -12,6 +12,7 @@
 #include "tests/Storage/StorageTest.h"
 #include "tests/Support/ForgetfulDisk.h"
 #include "tests/Support/PoolStandIn.h"
+#include "tests/Support/VolumeDamage.h"
 
 namespace ork::test {
 namespace {
@@ -321,6 +322,45 @@ TEST_F(JournalTest, AFirstChangeWhereNoFileMayBeMadeIsWrittenWithoutOne) {
     mStorage->Open();
     EXPECT_FALSE(mStorage->get_IsRolledBack());
     EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), "new");
+}
+
+// A damaged index volume is emptied before its new header is written, and only a journal on the disk that
+// says that it is in use has the open after a crash in between make it anew. Where no journal can be made,
+// as in a folder that takes no new file or on a full disk, the renewal fails before it touches the volume,
+// whether the session had switched the journal off or not, and goes ahead once one can.
+TEST_F(JournalTest, ADamagedIndexVolumeIsMadeAnewOnlyWhereAJournalCanBeMade) {
+    struct Case {
+        bool isJournaled;
+        ErrorCode failure;
+        ErrorCode error;
+    };
+    constexpr Case kCases[] = {{true, ERR_OS_FILE_READ_ONLY, ERR_DB_ERROR},
+                               {false, ERR_OS_FILE_READ_ONLY, ERR_DB_ERROR},
+                               {false, ERR_INSUFFICIENT_DISKSPACE, ERR_INSUFFICIENT_DISKSPACE}};
+    for (const auto& [isJournaled, failure, error] : kCases) {
+        SCOPED_TRACE(testing::Message() << "journaled " << isJournaled << ", " << ErrorName(failure));
+        CreateStorage();
+        mStorage->Close();
+        AddOrphanSegment(mFolder, "db.ind");
+        const std::string damaged = mFolder.ReadFile("db.ind");
+        mStorage = MakeStorage();
+        mStorage->Open();
+        mStorage->put_Journaled(isJournaled);
+        // Making a file counts as setting its length.
+        mDisk.FailOnceIn("db.zdb.journal", 1, {EDiskCall::kSetLength}, failure);
+        EXPECT_ERROR(error, mStorage->RenewDamagedIndexVolume());
+        EXPECT_TRUE(mDisk.get_HasFailed());
+        EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("db.zdb.journal")));
+        EXPECT_TRUE(mFolder.ReadFile("db.ind") == damaged);
+        EXPECT_FALSE(mStorage->Diagnose(nullptr, EVerboseLevel::kNone));
+
+        mStorage->Flush();
+        EXPECT_TRUE(mStorage->RenewDamagedIndexVolume());
+        mStorage->Flush();
+        ReopenStorage();
+        EXPECT_TRUE(mStorage->Diagnose(nullptr, EVerboseLevel::kNone));
+        mStorage->Close();
+    }
 }
 
 TEST_F(JournalTest, AnInterruptedRunIsRememberedUntilACommit) {

@@ -386,21 +386,52 @@ bool DbStorage::RenewDamagedIndexVolume() {
         return false;
     }
     LogWarning("Index volume is damaged and is made anew", volume->get_File().get_Path());
-    // The file is emptied before its new header is written: the journal on the disk must say first that it
-    // is in use, so that a crash in between has the next open make the volume anew, as after any crash
-    // amid the index volume's writes, rather than refuse the database. A session that switched the journal
-    // off has one until the next commit, which also covers the rebuild that follows.
-    if (!mJournal && CanBeJournaled()) {
-        StartJournal();
-        mIsJournalLent = true;
-    }
-    if (mJournal) {
-        mJournal->SavePages(kIndex, volume->get_File(), 0, 0);
-        mJournal->Flush(kIndex);
+    if (mType == EStorageType::kDisk) {
+        MarkIndexVolumeRenewed(*volume);
     }
     volume->Abandon();
     CreateVolume(*volume, get_SegmentSize());
     return true;
+}
+
+void DbStorage::MarkIndexVolumeRenewed(VolumeOnFile& ioVolume) {
+    // The file is emptied before its new header is written: the journal on the disk must say first that it
+    // is in use, so that a crash in between has the next open make the volume anew, as after any crash
+    // amid the index volume's writes, rather than refuse the database. A session that switched the journal
+    // off has one until the next commit, which also covers the rebuild that follows.
+    const bool isLent = !mJournal;
+    if (isLent) {
+        StartJournal();
+    }
+    try {
+        mJournal->SavePages(kIndex, ioVolume.get_File(), 0, 0);
+        mJournal->Flush(kIndex);
+        // Where no file may be made beside the database, the journal takes nothing, and a crash amid the
+        // renewal would leave a database that no longer opens.
+        if (mJournal->get_IsRefused()) {
+            throw xDBError(ERR_DB_ERROR, "the index volume \"" + ioVolume.get_File().get_Path() +
+                                             "\" is damaged, and is made anew only with a journal, which "
+                                             "cannot be made beside the database: " +
+                                             mJournal->get_Name());
+        }
+    } catch (const xException&) {
+        if (isLent) {
+            GiveBackLentJournal();
+        }
+        throw;
+    }
+    mIsJournalLent = isLent;
+}
+
+void DbStorage::GiveBackLentJournal() {
+    const std::unique_ptr<RollbackJournal> journal = DetachJournal();
+    try {
+        // What a failed start of the file made of it is no journal of a change.
+        journal->Remove();
+    } catch (const xException& error) {
+        LogWarning("Unable to remove rollback journal ",
+                   journal->get_Name() + ". Error: " + error.get_ErrorString());
+    }
 }
 
 bool DbStorage::Diagnose(I_OStream* outReport, EVerboseLevel inLevel) {

@@ -92,7 +92,8 @@ public:
     /// Makes the index volume of its own anew, empty, where it fails its diagnosis: it holds nothing that
     /// the records do not say, and the caller rebuilds every index. The index files open in it are left
     /// closed and without content. True when it was made anew. Where the journal is switched off, one is
-    /// started until the next commit, so the caller must have committed what came before.
+    /// started until the next commit, so the caller must have committed what came before. Where no journal
+    /// can be made, fails with ERR_DB_ERROR, or the journal's own error, before the volume is touched.
     bool RenewDamagedIndexVolume();
 
 private:
@@ -146,6 +147,11 @@ private:
     void ForgetRefusedJournal();
     std::unique_ptr<RollbackJournal> DetachJournal();
     void StopJournal();
+    /// Has the journal on the disk say that it is in use before inVolume, the index volume, is emptied, and
+    /// throws where it cannot, having changed nothing.
+    void MarkIndexVolumeRenewed(VolumeOnFile& ioVolume);
+    /// Takes away the journal that MarkIndexVolumeRenewed started and could not use.
+    void GiveBackLentJournal();
 
     const EStorageType mType;
     const CacheSet mCaches;
