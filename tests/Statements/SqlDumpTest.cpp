@@ -206,6 +206,29 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     EXPECT_EQ(FetchRows(*other->SqlSelect("SELECT id, n FROM p")), (Rows{{"2", "20"}, {"3", "30"}}));
 }
 
+/// The text with each mark in it replaced by what follows the mark.
+String Marked(std::string inText, std::initializer_list<std::pair<std::string_view, std::string>> inMarks) {
+    for (const auto& [mark, by] : inMarks) {
+        for (std::size_t at; (at = inText.find(mark)) != std::string::npos;) {
+            inText.replace(at, mark.size(), by);
+        }
+    }
+    return String(inText);
+}
+
+/// A new database in the folder, in which the statements make the tables that a script loads into.
+smart_ptr<zsql::I_SqlDatabase> MakeDatabase(const TempFolder& inFolder, const std::string& inName,
+                                            const std::vector<String>& inCreates) {
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
+    copy->put_Location(inFolder.LocationOf(inName + ".zdb").get());
+    copy->Create();
+    for (const String& create : inCreates) {
+        target->SqlExecute(create);
+    }
+    return target;
+}
+
 TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTableWrittenAfterThem) {
     // Each table leads its records to others of its own, by a pointer, a foreign key to a field of values
     // and one to an identity field, whose values are RecIDs; the n of each record and the n it leads to.
@@ -234,33 +257,15 @@ TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTab
         {"a chain written in reverse", {{1, 2}, {2, 3}, {3, 0}}},
         {"backward and forward", {{2, 1}, {1, 3}, {3, 3}}},
     };
-    // A new database, in which the statements make the tables of the records that a script loads.
-    const auto makeDatabase = [&](const std::string& inName, const std::vector<String>& inCreates) {
-        const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
-        const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
-        copy->put_Location(mFolder.LocationOf(inName + ".zdb").get());
-        copy->Create();
-        for (const String& create : inCreates) {
-            target->SqlExecute(create);
-        }
-        return target;
-    };
     std::vector<String> creates;
     std::vector<std::pair<String, Rows>> reads;
     int made = 0;
     for (const auto& test : cases) {
         for (const Kind& kind : kinds) {
             const std::string table = "t" + std::to_string(++made);
-            const auto named = [&](std::string inText, const std::string& inFrom = "",
+            const auto named = [&](const std::string& inText, const std::string& inFrom = "",
                                    const std::string& inTo = "") {
-                for (const auto& [mark, by] : {std::pair<std::string, std::string>{"{t}", table},
-                                               {"{from}", inFrom},
-                                               {"{to}", inTo}}) {
-                    for (std::size_t at; (at = inText.find(mark)) != std::string::npos;) {
-                        inText.replace(at, mark.size(), by);
-                    }
-                }
-                return String(inText);
+                return Marked(inText, {{"{t}", table}, {"{from}", inFrom}, {"{to}", inTo}});
             };
             SCOPED_TRACE(std::string(test.name) + ": " + kind.create);
             Execute(named(kind.create));
@@ -284,9 +289,9 @@ TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTab
                                      EDumpFormat::kSql, data, false, OS_Type::kWindows, "UTF-8");
                 // The records go into the table as the same statements make it, with its link, and the whole
                 // script into a database without it.
-                const auto target =
-                    makeDatabase(script, data == EDumpData::kRecords ? std::vector{creates.back()}
-                                                                     : std::vector<String>{});
+                const auto target = MakeDatabase(
+                    mFolder, script,
+                    data == EDumpData::kRecords ? std::vector{creates.back()} : std::vector<String>{});
                 EXPECT_EQ(target->SqlLoadDump(*mFolder.LocationOf(script), nullptr, nullptr, "").mFailedCount,
                           0u);
                 EXPECT_EQ(FetchRows(*target->SqlSelect(named(kind.read))), source) << script;
@@ -308,10 +313,115 @@ TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTab
     reads.emplace_back(early, Query(early));
     mDatabase->Dump(*mFolder.LocationOf("records.sql"), EDumpFormat::kSql, EDumpData::kRecords, false,
                     OS_Type::kWindows, "UTF-8");
-    const auto target = makeDatabase("records", creates);
+    const auto target = MakeDatabase(mFolder, "records", creates);
     EXPECT_EQ(target->SqlLoadDump(*mFolder.LocationOf("records.sql"), nullptr, nullptr, "").mFailedCount, 0u);
     for (const auto& [read, rows] : reads) {
         EXPECT_EQ(FetchRows(*target->SqlSelect(read)), rows) << read;
+    }
+}
+
+TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersAlone) {
+    // Columns that lead to records of their own table, some of which may not be NULL: each record is made
+    // leading to itself or to none and then to another; the n of each record and the n it leads to.
+    struct Kind {
+        const char* create;
+        const char* insert;
+        const char* lead;
+        const char* read;
+    };
+    constexpr const char* kToPointer =
+        "UPDATE {t} SET p = (SELECT RecID FROM {t} WHERE n = {to}) WHERE n = {from}";
+    constexpr const char* kReadPointer = "SELECT a.n, b.n FROM {t} a LEFT OUTER JOIN {t} b ON b.RecID = a.p";
+    const Kind kinds[] = {
+        {"CREATE TABLE {t} (n LONG, p OBJECTPTR CONSTRAINT {t}_p REFERENCES {t} ON DELETE SET NULL)",
+         "INSERT INTO {t} (n) VALUES ({n})", kToPointer, kReadPointer},
+        {"CREATE TABLE {t} (n LONG, p OBJECTPTR NOT NULL CONSTRAINT {t}_p REFERENCES {t} ON DELETE CASCADE)",
+         "INSERT INTO {t} VALUES ({n}, 0)", kToPointer, kReadPointer},
+        {"CREATE TABLE {t} (n LONG UNIQUE, par LONG NOT NULL REFERENCES {t}(n))",
+         "INSERT INTO {t} VALUES ({n}, {n})", "UPDATE {t} SET par = {to} WHERE n = {from}",
+         "SELECT n, par FROM {t}"},
+        {"CREATE TABLE {t} (id LONG IDENTITY UNIQUE, n LONG, par LONG NOT NULL REFERENCES {t}(id))",
+         "INSERT INTO {t} (n, par) VALUES ({n}, (SELECT COALESCE(MAX(RecID), 0) + 1 FROM {t}))",
+         "UPDATE {t} SET par = (SELECT id FROM {t} WHERE n = {to}) WHERE n = {from}",
+         "SELECT a.n, b.n FROM {t} a LEFT OUTER JOIN {t} b ON b.id = a.par"},
+    };
+    // What the table holds before the script's records go in; 7 and up are records that it did not write.
+    const struct {
+        const char* name;
+        std::vector<const char*> before;
+    } targets[] = {
+        {"an empty table", {}},
+        {"a table that holds records", {"7", "8"}},
+        {"a table with a gap among its RecIDs", {"7", "8", "9", "-8"}},
+    };
+    int made = 0;
+    int copies = 0;
+    for (const Kind& kind : kinds) {
+        const std::string table = "t" + std::to_string(++made);
+        const auto named = [&](const char* inText, const std::string& inN = "",
+                               const std::string& inFrom = "", const std::string& inTo = "") {
+            return Marked(inText, {{"{t}", table}, {"{n}", inN}, {"{from}", inFrom}, {"{to}", inTo}});
+        };
+        SCOPED_TRACE(kind.create);
+        Execute(named(kind.create));
+        // A gap, so that ranks are not RecIDs; then a record that leads forward, one back and one to itself.
+        for (const std::string n : {"99", "1", "2", "3"}) {
+            Execute(named(kind.insert, n));
+        }
+        Execute(named("DELETE FROM {t} WHERE n = 99"));
+        for (const auto& [from, to] : {std::pair{"1", "2"}, {"2", "1"}, {"3", "3"}}) {
+            Execute(named(kind.lead, "", from, to));
+        }
+        const Rows source = Query(named(kind.read));
+        for (const EDumpData data : {EDumpData::kRecords, EDumpData::kStructureAndRecords}) {
+            const std::string script = table + "-" + std::to_string(static_cast<int>(data)) + ".sql";
+            mDatabase->DumpTable(*mDatabase->get_Table(String(table)), *mFolder.LocationOf(script),
+                                 EDumpFormat::kSql, data, false, OS_Type::kUnix, "");
+            for (const auto& target : targets) {
+                SCOPED_TRACE(script + " into " + target.name);
+                // A whole script makes its table where it is not there yet.
+                const bool isMade = data == EDumpData::kStructureAndRecords && target.before.empty();
+                const auto copy =
+                    MakeDatabase(mFolder, "copy" + std::to_string(++copies),
+                                 isMade ? std::vector<String>{} : std::vector{named(kind.create)});
+                for (const char* n : target.before) {
+                    copy->SqlExecute(n[0] == '-' ? named("DELETE FROM {t} WHERE n = {n}", n + 1)
+                                                 : named(kind.insert, n));
+                }
+                const Rows before = isMade ? Rows{} : FetchRows(*copy->SqlSelect(named(kind.read)));
+                copy->SqlExecute("CREATE TABLE runs (what VARCHAR(10))");
+                const auto warnings = MakeRef<ArrayOfClasses<String>>();
+                InitQueryOptions(warnings, nullptr, nullptr);
+                {
+                    const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
+                    auto& database = *QueryAs<I_DatabaseEx>(copy->get_Database().get());
+                    // A script names its own table, which a whole one makes: the table given is not used.
+                    database.LoadTableDump(*database.get_Table("runs"), *mFolder.LocationOf(script),
+                                           EDumpFormat::kSql, "");
+                }
+                const auto says = [&](const char16_t* inText) {
+                    return std::ranges::any_of(*warnings, [&](const String& inWarning) {
+                        return inWarning.find(inText) != String::kNotFound;
+                    });
+                };
+                // The records that were there are as they were, and the script's lead to each other.
+                Rows older;
+                Rows written;
+                for (Row& row : FetchRows(*copy->SqlSelect(named(kind.read)))) {
+                    (row.front() >= "7" ? older : written).push_back(std::move(row));
+                }
+                EXPECT_EQ(older, before);
+                if (data == EDumpData::kStructureAndRecords && !isMade) {
+                    // A whole script makes its table, without links, and says so where it is there already.
+                    EXPECT_TRUE(says(u"already exists"));
+                } else if (target.before.size() > 2) {
+                    // Where the script's records fill gaps, their ranks no longer tell them apart.
+                    EXPECT_TRUE(says(u"Deleted records have left gaps among the RecIDs"));
+                } else {
+                    EXPECT_EQ(written, source);
+                }
+            }
+        }
     }
 }
 

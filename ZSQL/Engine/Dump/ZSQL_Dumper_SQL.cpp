@@ -55,6 +55,8 @@ namespace ork::zsql {
 namespace {
 
 constexpr std::string_view kRule = "----------------------------------------------------";
+/// The variable of a table's own script that holds the RecID before the first that its records take.
+constexpr std::string_view kRecIDBase = "@__RecIDBase";
 
 /// The settings of the database section, in the order they are written; GET PROPERTY gives their texts in
 /// the form that SET PROPERTY takes back.
@@ -1449,6 +1451,9 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     bool hasWaiting = false;
     bool hasWaitingForLater = false;
     if (!columns.empty()) {
+        if (NamesOwnRecordsFromBase(table)) {
+            WriteRecIDBase(ioTable);
+        }
         Text prefix;
         std::swap(prefix, mBuffer);
         WriteNewLine();
@@ -1463,14 +1468,19 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         std::swap(prefix, mBuffer);
         const PositionMap& ranks = PositionsOf(ioTable);
         std::vector<std::uint8_t> waits(columns.size(), 0);
+        std::vector<const WaitingColumn*> waitingOf(columns.size(), nullptr);
+        for (const WaitingColumn& waiting : table.waiting) {
+            waitingOf[waiting.column] = &waiting;
+        }
         RecordBatchReader records(ioTable, table.reads);
         while (records.ReadNext()) {
             for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
                 records.Load(record);
                 const RecID recID = records.get_RecIDs()[record];
+                const std::uint32_t rank = recID < ranks.size() ? ranks[recID] : 0;
                 for (const WaitingColumn& waiting : table.waiting) {
-                    const bool isWaiting = Waits(records, waiting.column, record, columns[waiting.column],
-                                                 waiting, recID < ranks.size() ? ranks[recID] : 0);
+                    const bool isWaiting =
+                        Waits(records, waiting.column, record, columns[waiting.column], waiting, rank);
                     waits[waiting.column] = isWaiting;
                     if (isWaiting && waiting.isForLaterTable) {
                         hasWaitingForLater = true;
@@ -1484,9 +1494,9 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
                         Write(u", ");
                     }
                     if (waits[i]) {
-                        Write(u"NULL");
+                        WriteStandIn(records, record, table, *waitingOf[i], rank);
                     } else {
-                        WriteColumnValue(records, i, record, columns[i]);
+                        WriteRecordValue(records, i, record, columns[i]);
                     }
                 }
                 Write(u"); ");
@@ -1547,13 +1557,29 @@ std::vector<Dumper_SQL::WaitingColumn> Dumper_SQL::WaitingColumnsOf(I_TableEx& i
                 values->get_PtrField(1) == field && QueryAs<I_TableEx>(link->GetTable(2)) == &ioTable) {
                 if (const auto place = placeOf(link->GetTable(1))) {
                     I_FieldEx* key = *place || inColumns[column].map ? nullptr : values->get_KeyField(1);
-                    waiting.push_back({column, key, false, *place});
+                    WaitingColumn& added = waiting.emplace_back(WaitingColumn{column, key, false, *place});
+                    if (!field->get_Nullable() && !*place) {
+                        SetStandIn(added, inColumns);
+                    }
                 }
                 break;
             }
         }
     }
     return waiting;
+}
+
+void Dumper_SQL::SetStandIn(WaitingColumn& ioWaiting, std::span<const DataColumn> inColumns) {
+    if (!ioWaiting.key) {
+        ioWaiting.standIn = WaitingColumn::EStandIn::kOwnRecID;
+        return;
+    }
+    const auto own = std::ranges::find_if(
+        inColumns, [&](const DataColumn& inData) { return inData.field == ioWaiting.key; });
+    if (own != inColumns.end()) {
+        ioWaiting.standIn = WaitingColumn::EStandIn::kOwnKey;
+        ioWaiting.keyColumn = static_cast<std::size_t>(own - inColumns.begin());
+    }
 }
 
 bool Dumper_SQL::Waits(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
@@ -1578,11 +1604,86 @@ bool Dumper_SQL::Waits(const RecordBatchReader& inRecords, std::size_t inColumn,
         const PositionMap& ranks = PositionsOf(*inData.field->get_TablePtr());
         target = !mFound.empty() && mFound.front() < ranks.size() ? ranks[mFound.front()] : 0;
     } else if (inData.map) {
-        const std::uint64_t recID =
-            value ? value->get_ULLong() : static_cast<std::uint64_t>(inRecords.Integer(inColumn, inRecord));
-        target = recID < inData.map->size() ? (*inData.map)[recID] : 0;
+        target = RankOf(inRecords, inColumn, inRecord, inData).value_or(0);
     }
     return target != 0 && (target > inRank || (inWaiting.isPointer && target == inRank));
+}
+
+std::optional<std::uint32_t> Dumper_SQL::RankOf(const RecordBatchReader& inRecords, std::size_t inColumn,
+                                                std::size_t inRecord, const DataColumn& inData) {
+    std::uint64_t recID = 0;
+    if (inRecords.IsLoaded(inColumn)) {
+        const I_Value* value = inData.field->get_IsNull() ? nullptr : inData.field->get_Value();
+        if (!value || value->get_IsNull()) {
+            return std::nullopt;
+        }
+        recID = value->get_ULLong();
+    } else if (inRecords.IsNull(inColumn, inRecord)) {
+        return std::nullopt;
+    } else {
+        recID = static_cast<std::uint64_t>(inRecords.Integer(inColumn, inRecord));
+    }
+    return recID < inData.map->size() ? (*inData.map)[recID] : 0;
+}
+
+bool Dumper_SQL::NamesOwnRecordsFromBase(const TableColumns& inTable) {
+    if (!mTable) {
+        return false;
+    }
+    const PositionMap* own = &PositionsOf(*mTable);
+    return !inTable.waiting.empty() ||
+           std::ranges::any_of(inTable.columns, [&](const DataColumn& inData) { return inData.map == own; });
+}
+
+void Dumper_SQL::WriteRecIDBase(I_TableEx& ioTable) {
+    const std::u16string name = QuotedName(ioTable.get_Name().view());
+    WriteNewLine();
+    Write("BEGIN SET ");
+    Write(kRecIDBase);
+    Write(" = (SELECT CASE WHEN COUNT(*) = COALESCE(MAX(RecID), 0) THEN COUNT(*) END FROM ");
+    Write(name);
+    Write("); IF ");
+    Write(kRecIDBase);
+    Write(" IS NULL THEN RAISE 50000, ");
+    std::u16string message(u"Deleted records have left gaps among the RecIDs of ");
+    message += name;
+    message += std::u16string_view(
+        u", which the records of this script take first: the values that lead to them are not written");
+    WriteStringLiteral(message);
+    Write("; END IF END; ");
+    Flush();
+}
+
+void Dumper_SQL::WriteOwnRank(std::uint32_t inRank) {
+    // A rank of 0 names no record, also in a table that holds records.
+    if (mTable && inRank != 0) {
+        Write(kRecIDBase);
+        Write(" + ");
+    }
+    WriteDecimal(static_cast<std::uint64_t>(inRank));
+}
+
+void Dumper_SQL::WriteRecordValue(const RecordBatchReader& inRecords, std::size_t inColumn,
+                                  std::size_t inRecord, const DataColumn& inData) {
+    if (!mTable || !inData.map || inData.map != &PositionsOf(*mTable)) {
+        WriteColumnValue(inRecords, inColumn, inRecord, inData);
+    } else if (const std::optional<std::uint32_t> rank = RankOf(inRecords, inColumn, inRecord, inData)) {
+        WriteOwnRank(*rank);
+    } else {
+        Write(u"NULL");
+    }
+}
+
+void Dumper_SQL::WriteStandIn(const RecordBatchReader& inRecords, std::size_t inRecord,
+                              const TableColumns& inTable, const WaitingColumn& inWaiting,
+                              std::uint32_t inRank) {
+    switch (inWaiting.standIn) {
+        case WaitingColumn::EStandIn::kOwnKey:
+            WriteRecordValue(inRecords, inWaiting.keyColumn, inRecord, inTable.columns[inWaiting.keyColumn]);
+            break;
+        case WaitingColumn::EStandIn::kOwnRecID: WriteOwnRank(inRank); break;
+        case WaitingColumn::EStandIn::kNull: Write(u"NULL"); break;
+    }
 }
 
 void Dumper_SQL::WriteWaitingValues(I_TableEx& ioTable, const TableColumns& inTable, bool inForLaterTables) {
@@ -1621,11 +1722,11 @@ void Dumper_SQL::WriteWaitingValues(I_TableEx& ioTable, const TableColumns& inTa
                 }
                 WriteName(data.field->get_Name().view());
                 Write(" = ");
-                WriteColumnValue(records, i, record, data);
+                WriteRecordValue(records, i, record, data);
             }
             if (!isFirst) {
                 Write(" WHERE RecID = ");
-                WriteDecimal(static_cast<std::uint64_t>(rank));
+                WriteOwnRank(rank);
                 Write("; ");
                 Flush();
             }

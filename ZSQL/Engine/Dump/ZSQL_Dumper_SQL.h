@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -144,6 +145,14 @@ private:
         bool isPointer;
         /// Every value waits for the records of a later table.
         bool isForLaterTable;
+        /// What the INSERT holds in place of a value that waits: NULL, which a column that may not be NULL
+        /// stores as 0. A foreign key of such a column would refuse 0, and takes its own record's key
+        /// instead until the UPDATE, or its own RecID where its values are RecIDs; a pointer's 0 leads
+        /// nowhere, as a pointer may not lead to its own record.
+        enum class EStandIn { kNull, kOwnKey, kOwnRecID };
+        EStandIn standIn = EStandIn::kNull;
+        /// With kOwnKey, the column of the field that the foreign key's values are values of.
+        std::size_t keyColumn = 0;
     };
     /// What WriteTableData reads of a table, and the columns whose values may wait.
     struct TableColumns {
@@ -153,12 +162,31 @@ private:
     };
     TableColumns ColumnsOf(I_TableEx& ioTable);
     std::vector<WaitingColumn> WaitingColumnsOf(I_TableEx& ioTable, std::span<const DataColumn> inColumns);
+    /// The stand-in of a foreign key to its own table whose column may not be NULL.
+    static void SetStandIn(WaitingColumn& ioWaiting, std::span<const DataColumn> inColumns);
     /// Whether the value that the column of the reader holds for the record at inRank waits for the UPDATE.
     bool Waits(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
                const DataColumn& inData, const WaitingColumn& inWaiting, std::uint32_t inRank);
     /// The UPDATEs that write the values that the table's INSERTs left NULL, of the columns that wait for
     /// its own records or, with inForLaterTables, of those that wait for later tables'.
     void WriteWaitingValues(I_TableEx& ioTable, const TableColumns& inTable, bool inForLaterTables);
+    /// A table's own script may run into the table while it holds records: it names its own records by
+    /// their ranks counted from the RecID before the first that they take, which a variable of the load
+    /// keeps. That is the table's last RecID where it has no gaps; the gaps that deleted records leave take
+    /// new records first, so there the variable is NULL, and the script says so.
+    bool NamesOwnRecordsFromBase(const TableColumns& inTable);
+    void WriteRecIDBase(I_TableEx& ioTable);
+    /// A rank of the table's own records as the script writes it: from the base in a table's own script.
+    void WriteOwnRank(std::uint32_t inRank);
+    /// The rank of the record that a value of a column written as ranks leads to, 0 for none; none for NULL.
+    static std::optional<std::uint32_t> RankOf(const RecordBatchReader& inRecords, std::size_t inColumn,
+                                               std::size_t inRecord, const DataColumn& inData);
+    /// WriteColumnValue, but for a value that leads to the table's own records in a table's own script,
+    /// which WriteOwnRank writes.
+    void WriteRecordValue(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
+                          const DataColumn& inData);
+    void WriteStandIn(const RecordBatchReader& inRecords, std::size_t inRecord, const TableColumns& inTable,
+                      const WaitingColumn& inWaiting, std::uint32_t inRank);
     EColumnRead ReadOf(const I_FieldEx& inField, const PositionMap* inMap) const;
     void WriteColumnValue(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
                           const DataColumn& inData);
