@@ -390,6 +390,11 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                 }
                 const Rows before = isMade ? Rows{} : FetchRows(*copy->SqlSelect(named(kind.read)));
                 copy->SqlExecute("CREATE TABLE runs (what VARCHAR(10))");
+                if (!isMade) {
+                    copy->SqlExecute(
+                        named("CREATE TRIGGER {t}_updated AFTER UPDATE ON {t} FOR EACH ROW BEGIN "
+                              "INSERT INTO runs VALUES ('update'); END"));
+                }
                 const auto warnings = MakeRef<ArrayOfClasses<String>>();
                 InitQueryOptions(warnings, nullptr, nullptr);
                 {
@@ -404,6 +409,7 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                         return inWarning.find(inText) != String::kNotFound;
                     });
                 };
+                EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT * FROM runs")), Rows{});
                 // The records that were there are as they were, and the script's lead to each other.
                 Rows older;
                 Rows written;

@@ -8,6 +8,7 @@
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_StTriggersOff.h"
 #include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
@@ -128,13 +129,13 @@ std::size_t OffsetOf(std::string_view inPart, std::string_view inText) {
 }  // namespace
 
 Loader_SQL::Loader_SQL(smart_ptr<I_Location> inDump, SqlDatabase& ioDatabase, String inEncoding,
-                       smart_ptr<I_Location> inSideFile, bool inTriggersOff)
+                       smart_ptr<I_Location> inSideFile, ETriggers inTriggers)
     : mDump(std::move(inDump)),
       mSideFile(std::move(inSideFile)),
       mDatabase(ioDatabase),
       mDatabaseEx(QueryAs<I_DatabaseEx>(ioDatabase.get_Database().get())),
       mEncoding(std::move(inEncoding)),
-      mTriggersOff(inTriggersOff) {}
+      mTriggers(inTriggers) {}
 
 void Loader_SQL::Execute(const String& inText) {
     mDatabase.ExecuteScriptStatement(inText, mSideFile.get());
@@ -150,6 +151,11 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
         statement.remove_suffix(1);
     }
     try {
+        std::optional<StTriggersOff> triggersOff;
+        if (mTriggers == ETriggers::kNotForUpdates && mDatabaseEx &&
+            ZLexer(statement).GetNextToken().type == Tok::LITERAL_update) {
+            triggersOff.emplace(*mDatabaseEx);
+        }
         Execute(String(statement));
         ++mResult.mSuccessfulCount;
     } catch (const xException& error) {
@@ -255,7 +261,7 @@ I_TableEx* Loader_SQL::JoinableTable(std::string_view inPrefix) {
     lexer.GetNextToken();
     const ZToken name = lexer.GetNextToken();
     I_TableEx* table = mDatabaseEx ? mDatabaseEx->get_TableEx(String(name.text)) : nullptr;
-    if (!table || mTriggersOff) {
+    if (!table || mTriggers == ETriggers::kNone) {
         return table;
     }
     // A trigger for each statement would fire once for all the rows.

@@ -34,11 +34,21 @@ class SqlDatabase;
 /// in, and the failing statement runs on its own, so each statement still succeeds or fails as its own.
 class Loader_SQL {
 public:
+    /// Which triggers of the database fire during the load.
+    enum class ETriggers {
+        /// Each statement's, as it would fire them run on its own.
+        kFire,
+        /// The INSERTs' but not the UPDATEs': the UPDATEs of a table's own script write values of records
+        /// that its INSERTs left NULL until the records they lead to were in, and so are part of those
+        /// INSERTs.
+        kNotForUpdates,
+        kNone,
+    };
+
     /// An empty encoding means UTF-8 where the file has no signature.
     /// The markers "$(offset,length)" of long values read from inSideFile.
-    /// inTriggersOff says that no trigger of the database fires during the load.
     Loader_SQL(smart_ptr<I_Location> inDump, SqlDatabase& ioDatabase, String inEncoding,
-               smart_ptr<I_Location> inSideFile = nullptr, bool inTriggersOff = false);
+               smart_ptr<I_Location> inSideFile = nullptr, ETriggers inTriggers = ETriggers::kFire);
 
     DumpResult Load();
 
@@ -88,7 +98,7 @@ private:
     SqlDatabase& mDatabase;
     I_DatabaseEx* mDatabaseEx;
     String mEncoding;
-    bool mTriggersOff;
+    ETriggers mTriggers;
     DumpResult mResult;
 
     /// The run's INSERT with a marker for each value, for the beginning and value count it was made for,

@@ -32,7 +32,8 @@ DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location* inSideFile,
     }
     // Only now: the open loads the triggers that must stay silent.
     const StTriggersOff triggersOff(*this);
-    const DumpResult result = RunLoad(Loader_SQL(&inDump, *this, inEncoding, inSideFile, true));
+    const DumpResult result =
+        RunLoad(Loader_SQL(&inDump, *this, inEncoding, inSideFile, Loader_SQL::ETriggers::kNone));
     Flush();
     return result;
 }
@@ -59,7 +60,7 @@ void SqlDatabase::LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpForma
         return Database_imp::LoadTableDump(ioTable, inDump, inFormat, inEncoding);
     }
     // The script names its own tables.
-    RunLoad(Loader_SQL(&inDump, *this, inEncoding));
+    RunLoad(Loader_SQL(&inDump, *this, inEncoding, nullptr, Loader_SQL::ETriggers::kNotForUpdates));
     Flush();
 }
 
