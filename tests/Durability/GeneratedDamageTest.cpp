@@ -21,18 +21,6 @@ namespace {
 /// checksum covers them; what it gives is counted, by kind, and written at the end.
 class GeneratedDamageTest : public WorkloadTest {
 protected:
-    Files ReadFiles() const {
-        Files files;
-        for (const auto& entry : std::filesystem::directory_iterator(mFolder.PathOf())) {
-            if (entry.is_regular_file()) {
-                files[entry.path().filename()] = mFolder.ReadFile(entry.path().filename().string());
-            }
-        }
-        return files;
-    }
-
-    void WriteFiles(const Files& inFiles) { RestoreFiles(Rehearsal{{}, inFiles, {}}); }
-
     static bool IsJournal(const std::string& inName) { return inName.ends_with(".journal"); }
 
     /// The files as a power cut amid the visit's flushes leaves them, with a journal that the next open

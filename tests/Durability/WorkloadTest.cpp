@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::uint32_t kSegmentSize = 8192;
 constexpr std::size_t kShortTrialsPerVisit = 1;
-constexpr std::size_t kMostCallsOfSecondCut = 60;
 
 bool FlushesByItself(std::string_view inText) {
     return inText.starts_with("ALTER") || inText.starts_with("COMPACT") ||
@@ -76,10 +75,7 @@ void WorkloadTest::Open() {
 }
 
 Rehearsal WorkloadTest::Rehearse(const Visit& inTexts, const FailingDisk& inDisk) {
-    Rehearsal visit{inTexts, {}, {}};
-    for (const std::string& name : ListFiles()) {
-        visit.files[name] = mFolder.ReadFile(name);
-    }
+    Rehearsal visit{inTexts, ReadFiles(), {}};
     Open();
     visit.contents.push_back(DescribeContents(*mSql));
     for (const std::string& text : inTexts) {
@@ -101,6 +97,14 @@ std::vector<std::string> WorkloadTest::ListFiles() const {
         }
     }
     return names;
+}
+
+Files WorkloadTest::ReadFiles() const {
+    Files files;
+    for (const std::string& name : ListFiles()) {
+        files[name] = mFolder.ReadFile(name);
+    }
+    return files;
 }
 
 void WorkloadTest::RestoreFiles(const Rehearsal& inVisit) {
@@ -155,24 +159,45 @@ void WorkloadTest::ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushC
 }
 
 std::size_t WorkloadTest::CutPowerInTrials() {
-    std::size_t trialCount = 0;
+    std::size_t cutCount = 0;
     for (const Rehearsal& visit : mVisits) {
         for (const std::size_t call : ChooseTrials(CountCalls(visit, kChangingCalls), kShortTrialsPerVisit)) {
             SCOPED_TRACE(testing::Message() << "visit " << &visit - mVisits.data() << ", call " << call);
             RestoreFiles(visit);
             const std::size_t flushCount = RunUntilCut(visit.texts, call);
-            if (mRandom.UpTo(1) == 0) {
-                // The power goes again during the recovery.
-                RunUntilCut({}, 1 + mRandom.UpTo(kMostCallsOfSecondCut));
+            ++cutCount;
+            testing::Message recoveryCalls;
+            for (int cut = 0; cut < 2 && mRandom.UpTo(1) == 0; ++cut) {
+                const std::size_t recoveryCall = CutPowerInRecovery();
+                recoveryCalls << " " << recoveryCall;
+                cutCount += recoveryCall != 0;
             }
+            SCOPED_TRACE(testing::Message() << "cut again at the recovery's calls" << recoveryCalls);
             ExpectRecovery(visit, flushCount);
             if (HasFailure()) {
-                return trialCount;
+                return cutCount;
             }
-            ++trialCount;
         }
     }
-    return trialCount;
+    return cutCount;
+}
+
+std::size_t WorkloadTest::CutPowerInRecovery() {
+    const Files files = ReadFiles();
+    std::size_t callCount = 0;
+    {
+        const FailingDisk disk;
+        EXPECT_EQ(Run({}).error, std::nullopt);
+        mSql = nullptr;
+        callCount = disk.CountCalls(kChangingCalls);
+    }
+    WriteFiles(files);
+    if (callCount == 0) {
+        return 0;
+    }
+    const std::size_t call = 1 + mRandom.UpTo(callCount - 1);
+    RunUntilCut({}, call);
+    return call;
 }
 
 std::size_t WorkloadTest::RunUntilCut(const Visit& inTexts, std::size_t inCall) {

@@ -8,6 +8,7 @@
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/Codecs/Random.h"
+#include "tests/Durability/DamageGenerator.h"
 #include "tests/Durability/Round.h"
 #include "tests/Durability/Workload.h"
 #include "tests/Support/FailingDisk.h"
@@ -32,8 +33,8 @@ inline constexpr Layout kLayouts[] = {
 /// What an undisturbed run of one visit showed.
 struct Rehearsal {
     Visit texts;
-    /// The database's files before the visit, by name.
-    std::map<std::string, std::string> files;
+    /// The database's files before the visit.
+    Files files;
     /// The contents after no text, after one, and so on.
     std::vector<std::string> contents;
 };
@@ -58,6 +59,9 @@ protected:
     void SetUp() override;
 
     void RestoreFiles(const Rehearsal& inVisit);
+    /// The database's files, by name.
+    Files ReadFiles() const;
+    void WriteFiles(const Files& inFiles) { RestoreFiles(Rehearsal{{}, inFiles, {}}); }
     void Open();
 
     /// Opens, runs and flushes each text, and closes. An error ends it, and may leave the database open.
@@ -70,8 +74,9 @@ protected:
     /// the visit can be done.
     void ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushCount);
 
-    /// Cuts the power at chosen calls of each visit, half the time again during the recovery, and expects
-    /// the recovery to find one flush whole. Answers how many cuts it made.
+    /// Cuts the power at chosen calls of each visit, half the time again during the recovery, and half of
+    /// those times again during the recovery of that, and expects the recovery to find one flush whole.
+    /// Answers how many cuts it made.
     std::size_t CutPowerInTrials();
 
     using Arm = std::function<void(FailingDisk& ioDisk, std::size_t inCall)>;
@@ -99,6 +104,10 @@ private:
     I_Database& MakeDatabase();
     Rehearsal Rehearse(const Visit& inTexts, const FailingDisk& inDisk);
     std::vector<std::string> ListFiles() const;
+    /// Cuts the power at a call drawn from all those that the open and close of the files as they are
+    /// make, the recovery's write-back and the new journal among them. Answers that call, or 0 where they
+    /// make none.
+    std::size_t CutPowerInRecovery();
     /// The disk is well again by the time that the database is closed, which tries to commit what there is.
     Outcome RunAndClose(const Visit& inTexts, std::size_t inCall, const Arm& inArm);
 
