@@ -696,6 +696,7 @@ TEST_P(RecoveryTest, PowerCutAtEveryCall) {
     }
 }
 
+// Also at the calls of the close, which puts a journal of its own in place of the one rolled back.
 TEST_P(RecoveryTest, SecondPowerCutAtEveryCallOfTheRecovery) {
     ForgetfulDisk disk;
     for (const std::size_t firstCut : {45, 70}) {
@@ -706,6 +707,7 @@ TEST_P(RecoveryTest, SecondPowerCutAtEveryCallOfTheRecovery) {
             disk.CutPowerAt(call);
             try {
                 mStorage->Open();
+                mStorage->Close();
             } catch (const xOSFileError&) {
                 EXPECT_FALSE(mStorage->get_IsOpen());
             }
