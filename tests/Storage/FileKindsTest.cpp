@@ -54,17 +54,23 @@ TEST_F(FileKindsTest, PageFileBytesAndReport) {
     EXPECT_NE(mReport.find(u"PAGE (2, 1) Not tested.\n"), String::kNotFound);
     EXPECT_EQ(file->Read_ulong(4096), 2U);
 
-    const std::tuple<std::uint64_t, std::uint32_t, const char16_t*> kDamages[] = {
-        {4096, 9, u"wrong physical page number."},
-        {4, 3, u"Wrong inventory page count.\n"},
-        {0, 0, u"Wrong page size.\n"}};
-    for (const auto& [offset, value, message] : kDamages) {
+    // The error says in words what is damaged, and names the file.
+    const std::tuple<std::uint64_t, std::uint32_t, const char16_t*, std::string> kDamages[] = {
+        {4096, 9, u"wrong physical page number.",
+         "its list of pages places its page 1 at 9, where it has no data page"},
+        {4, 3, u"Wrong inventory page count.\n",
+         "its header gives 3 pages to its list of pages, and it has 2 pages in all"},
+        {0, 0, u"Wrong page size.\n", "zero page size"}};
+    const std::string path = "\"Volume: " + mFolder.PathOf("db.dat") + ": Embedded File: 0x1\"";
+    for (const auto& [offset, value, report, error] : kDamages) {
         file->Write_ulong(offset, value);
         file->Close();
         file->Open();
         EXPECT_FALSE(file->Diagnose(&mStream, EVerboseLevel::kHigh));
-        EXPECT_NE(mReport.find(message), String::kNotFound);
-        EXPECT_ERROR(ERR_INTERNAL_PAGEFILE_CORRUPTED, file->PinLogicalPage(1));
+        EXPECT_NE(mReport.find(report), String::kNotFound);
+        EXPECT_ERROR_SAYING(ERR_INTERNAL_PAGEFILE_CORRUPTED,
+                            "A page file of the database is damaged: " + error + ", in " + path + ".",
+                            file->PinLogicalPage(1));
     }
 }
 
@@ -86,14 +92,31 @@ TEST_F(FileKindsTest, SegmentFileBytesAndErrors) {
     EXPECT_ERROR(ERR_INTERNAL_EMBFILE_EOF, file->ReadRecordPart(buffer, 1, 1, 66));
     EXPECT_ERROR(ERR_INTERNAL_EMBFILE_EOF, file->ReadRecord(buffer, 70, 1));
     EXPECT_ERROR(ERR_INTERNAL_WRONG_SEGMENT, file->get_RecordLength(0));
-    EXPECT_ERROR(ERR_INTERNAL_WRONG_SEGMENT, file->DeleteRecord(2));
+    EXPECT_ERROR_SAYING(
+        ERR_INTERNAL_WRONG_SEGMENT,
+        "Data in the file \"blobs\" refers to a segment (3) beyond the number that the file has (2).",
+        file->get_RecordLength(3));
+    EXPECT_ERROR_SAYING(ERR_INTERNAL_DATA_CORRUPTED,
+                        "Stored data is damaged: segment 2 of \"blobs\" does not begin a value.",
+                        file->DeleteRecord(2));
 
+    // A chain that the stored words break is told as what is damaged, not as a segment that the file lacks.
     BitSet firsts;
     firsts.Append(1);
     file->Write_ulong(1124, 1);
     EXPECT_FALSE(file->Diagnose(&mStream, EVerboseLevel::kVeryHigh, firsts));
     EXPECT_NE(mReport.find(u"Segment 1 already belongs to ANOTHER record."), String::kNotFound);
-    EXPECT_ERROR(ERR_INTERNAL_WRONG_SEGMENT, file->DeleteRecord(1));
+    EXPECT_ERROR_SAYING(
+        ERR_INTERNAL_DATA_CORRUPTED,
+        "Stored data is damaged: the value at segment 1 of \"blobs\" goes on at segment 1, which is "
+        "not part of it.",
+        file->DeleteRecord(1));
+    file->Write_ulong(1044, 1 << 30);
+    EXPECT_ERROR_SAYING(
+        ERR_INTERNAL_DATA_CORRUPTED,
+        "Stored data is damaged: the value at segment 1 of \"blobs\" is longer (1073741824 bytes) "
+        "than the file.",
+        file->get_RecordLength(1));
 }
 
 TEST_F(FileKindsTest, VarCharFileBytesAndRepair) {

@@ -18,10 +18,15 @@ std::string ErrorName(std::uint32_t inCode) {
 }
 
 ::testing::AssertionResult ThrowsError(ErrorCode inCode, const std::function<void()>& inAction) {
+    return ThrowsError(inCode, inAction, {});
+}
+
+::testing::AssertionResult ThrowsError(ErrorCode inCode, const std::function<void()>& inAction,
+                                       const std::string& inText) {
     try {
         inAction();
     } catch (const xException& error) {
-        if (error.get_ErrorCode() == inCode) {
+        if (error.get_ErrorCode() == inCode && (inText.empty() || inText == error.what())) {
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "expected " << GetNameOf(inCode) << ", got "

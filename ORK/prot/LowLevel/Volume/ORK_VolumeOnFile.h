@@ -170,6 +170,8 @@ private:
     StoredFile& CreateFile(std::uint64_t inIdentity);
     void DeleteFile(StoredFile& ioFile);
     void LoadSegments(StoredFile& ioFile) const;
+    /// Fails with ERR_INTERNAL_SEGMENTMAP_CORRUPTED, naming the volume's file and what is damaged.
+    [[noreturn]] void ThrowMapDamaged(const char* inFault) const;
     void Reserve(StoredFile& ioFile, std::uint64_t inLength);
     void put_FileLength(StoredFile& ioFile, std::uint64_t inLength);
     void ReadData(const StoredFile& inFile, std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const;

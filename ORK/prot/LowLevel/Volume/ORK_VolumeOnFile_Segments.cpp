@@ -67,12 +67,17 @@ void VolumeOnFile::DeleteFile(StoredFile& ioFile) {
     put_FileLength(mFiles.get_OwnFile(), mFiles.get_Length());
 }
 
+void VolumeOnFile::ThrowMapDamaged(const char* inFault) const {
+    throw xInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED,
+                         "in \"" + get_File().get_Path() + "\", " + inFault);
+}
+
 void VolumeOnFile::LoadSegments(StoredFile& ioFile) const {
     if (!ioFile.segments.empty()) {
         return;
     }
     if (CountSegmentsFor(ioFile.record.length) > ioFile.record.segmentCount) {
-        ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, "an embedded file is longer than its segments");
+        ThrowMapDamaged("an embedded file is longer than its segments");
     }
     ioFile.segments = mMap.ListSegments(ioFile.record, mHeader.mapSegmentCount + 1, mSegmentCount);
 }
@@ -489,7 +494,7 @@ StoredFile& VolumeOnFile::FindOwner(std::uint32_t inSegment) const {
             }
         }
     }
-    ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, "a used segment belongs to no file");
+    ThrowMapDamaged("a used segment belongs to no file");
 }
 
 void VolumeOnFile::MoveSegment(std::uint32_t inFrom, std::uint32_t inTo) {

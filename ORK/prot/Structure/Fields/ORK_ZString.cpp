@@ -63,7 +63,7 @@ private:
 
     static void Check(bool inIsSound) {
         if (!inIsSound) {
-            ThrowInternalError(ERR_INTERNAL_VARCHAR_PAGE_CORRUPTED);
+            throw xInternalError(ERR_INTERNAL_VARCHAR_PAGE_CORRUPTED);
         }
     }
 
@@ -1242,7 +1242,8 @@ void ZString::ConvertOldFiles() {
         RecID recID = 0;
         OldVarCharFile(inOld).ForEachValue([&](StoredBytes inValue) {
             if (inValue.size() > get_MaxStoredSize()) {
-                ThrowInternalError(ERR_INTERNAL_VARCHAR_PAGE_CORRUPTED, get_Name());
+                throw xInternalError(ERR_INTERNAL_VARCHAR_PAGE_CORRUPTED,
+                                     "the field \"" + get_Name() + "\" holds a value longer than it takes");
             }
             if (recID < recordCount) {
                 ioNew.WriteEntry(++recID, inValue);

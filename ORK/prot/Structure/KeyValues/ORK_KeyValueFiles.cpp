@@ -106,7 +106,8 @@ void KeyValueFiles::WriteHeader() {
 // RecIDs
 
 void KeyValueFiles::ThrowCorrupted() const {
-    ThrowInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED, mStoreName);
+    throw xInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED,
+                         "those of the key-value store \"" + mStoreName + "\"");
 }
 
 /// A RecID comes from the index file, and a wild one would make the other files grow up to it.

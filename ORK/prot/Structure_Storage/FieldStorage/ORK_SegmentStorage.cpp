@@ -102,7 +102,9 @@ std::uint32_t SegmentStorage::GetDataSize(std::uint32_t inFirst) {
     const std::uint32_t size = IsChainCompressed(inFirst) ? file.get_OriginalLength(inFirst) : storedSize;
     // Callers allocate this much, so it must not come unchecked from the file.
     if (storedSize > file.get_Length() || size > storedSize * ZipCompressor::kMaxRatio) {
-        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, get_QualifiedName());
+        throw xInternalError(ERR_INTERNAL_EMBFILE_EOF, "a value of \"" + get_QualifiedName() + "\" claims " +
+                                                           ToString(size) +
+                                                           " bytes, which its file cannot hold");
     }
     return size;
 }
@@ -144,7 +146,8 @@ std::uint32_t SegmentStorage::ReadChainOfSize(std::uint32_t inFirst, std::uint32
         room = room.subspan(count);
     });
     if (!room.empty()) {
-        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, get_QualifiedName());
+        throw xInternalError(ERR_INTERNAL_EMBFILE_EOF,
+                             "a value of \"" + get_QualifiedName() + "\" is shorter than its stored length");
     }
     return size;
 }

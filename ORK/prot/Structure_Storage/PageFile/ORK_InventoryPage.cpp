@@ -18,7 +18,8 @@ constexpr std::uint64_t OffsetOfItem(std::size_t inIndex) {
 
 void InventoryPage::put_Item(std::uint32_t inLogicalPage, std::uint32_t inEntry) {
     if (inLogicalPage - 1 >= mItems.size()) {
-        ThrowInternalError(ERR_INTERNAL_PAGEFILE_CORRUPTED, "no such logical page");
+        throw xInternalError(ERR_INTERNAL_PAGEFILE_CORRUPTED,
+                             "its list of pages has no page " + ToString(inLogicalPage));
     }
     mItems[inLogicalPage - 1] = inEntry;
     MarkChanged(inLogicalPage - 1, inLogicalPage);

@@ -89,6 +89,24 @@ std::uint32_t PageFile::CountStoredPages() const {
     return length > kHeaderSize ? static_cast<std::uint32_t>((length - kHeaderSize) / kPageSize) : 0;
 }
 
+void PageFile::ThrowDamaged(const String& inFault) const {
+    const smart_ptr<I_File> file = get_FileStorage();
+    throw xInternalError(ERR_INTERNAL_PAGEFILE_CORRUPTED,
+                         file ? inFault + ", in \"" + file->get_Path() + "\"" : inFault);
+}
+
+void PageFile::ThrowHeaderDamaged() {
+    const std::uint32_t pageSize = Read_ulong(kPageSizeOffset);
+    if (pageSize == 0) {
+        ThrowDamaged("zero page size");
+    }
+    if (pageSize != kPageSize) {
+        ThrowDamaged("its header gives a page size of " + ToString(pageSize) + " bytes");
+    }
+    ThrowDamaged("its header gives " + ToString(Read_ulong(kInventoryPageCountOffset)) +
+                 " pages to its list of pages, and it has " + ToString(CountStoredPages()) + " pages in all");
+}
+
 const char* PageFile::FindHeaderFault() {
     if (Read_ulong(kPageSizeOffset) != kPageSize) {
         return "Wrong page size.\n";
@@ -106,9 +124,8 @@ void PageFile::LoadStructure() {
     if (!get_IsOpen()) {
         throw xOSFileError(ERR_OS_FILE_NOT_OPEN, "");
     }
-    if (const char* fault = FindHeaderFault()) {
-        ThrowInternalError(ERR_INTERNAL_PAGEFILE_CORRUPTED,
-                           Read_ulong(kPageSizeOffset) == 0 ? "zero page size" : fault);
+    if (FindHeaderFault()) {
+        ThrowHeaderDamaged();
     }
     StOnExit undo([this] { PageFile::ForgetContent(); });
     put_InventoryPageCount(Read_ulong(kInventoryPageCountOffset));
@@ -135,7 +152,8 @@ std::uint64_t PageFile::get_PageOffset(std::uint32_t inPhysicalPage) {
 std::uint32_t PageFile::LocateLogicalPage(std::uint32_t inLogicalPage) {
     const std::uint32_t page = get_InventoryPage().get_PhysicalPage(inLogicalPage);
     if (page <= mInventoryPageCount || page > get_PhysicalPageCount()) {
-        ThrowInternalError(ERR_INTERNAL_PAGEFILE_CORRUPTED, "no such logical page");
+        ThrowDamaged("its list of pages places its page " + ToString(inLogicalPage) + " at " +
+                     ToString(page) + ", where it has no data page");
     }
     return page;
 }
@@ -169,14 +187,18 @@ void PageFile::MoveDataPage(std::uint32_t inFrom, std::uint32_t inTo) {
     const PageRef source = PinPage(OffsetOfPage(inFrom));
     PageRef target = PinPage(OffsetOfPage(inTo));
     target.MarkDirty();
-    mInventory.put_PhysicalPage(mInventory.FindItem(inFrom), inTo);
+    const std::uint32_t logicalPage = mInventory.FindItem(inFrom);
+    if (logicalPage == 0) {
+        ThrowDamaged("its list of pages places none of its pages at " + ToString(inFrom));
+    }
+    mInventory.put_PhysicalPage(logicalPage, inTo);
     std::memcpy(target.get_Bytes(), source.get_Bytes(), kPageSize);
 }
 
 std::uint32_t PageFile::MakeNewLogicalPage(std::uint32_t inLogicalPage) {
     const std::uint32_t count = get_LogicalPageCount();
     if (inLogicalPage == 0 || inLogicalPage > count + 1) {
-        ThrowInternalError(ERR_INTERNAL_PAGEFILE_CORRUPTED, "no place for such a logical page");
+        ThrowDamaged("a new page " + ToString(inLogicalPage) + " has no place after its " + ToString(count));
     }
     const std::uint32_t page = get_PhysicalPageCount() + 1;
     // A damaged file may end in part of a page behind its last whole one. The new page takes that place, and

@@ -103,6 +103,9 @@ private:
 
     void LoadStructure();
     const char* FindHeaderFault();
+    /// Fails with ERR_INTERNAL_PAGEFILE_CORRUPTED: inFault says what is damaged, and the file is named.
+    [[noreturn, gnu::cold]] void ThrowDamaged(const String& inFault) const;
+    [[noreturn, gnu::cold]] void ThrowHeaderDamaged();
     std::uint32_t CountStoredPages() const;
     std::uint32_t LocateLogicalPage(std::uint32_t inLogicalPage);
     void put_InventoryPageCount(std::uint32_t inCount);

@@ -74,6 +74,33 @@ void SegmentFile::ThrowWrongSegment(std::uint32_t inSegment) {
                          ToString(get_SegmentCount()));
 }
 
+void SegmentFile::ThrowDamaged(const String& inFault) const {
+    throw xInternalError(ERR_INTERNAL_DATA_CORRUPTED, inFault);
+}
+
+String SegmentFile::NameSegment(std::uint32_t inSegment) const {
+    return "segment " + ToString(inSegment) + " of \"" + mName + "\"";
+}
+
+void SegmentFile::ThrowNoFirstSegment(const Segment& inSegment) {
+    if (inSegment.index != 1 || inSegment.first != inSegment.number) {
+        ThrowDamaged(NameSegment(inSegment.number) + " does not begin a value");
+    }
+    ThrowDamaged("the value at " + NameSegment(inSegment.number) + " is longer (" +
+                 ToString(inSegment.dataLength) + " bytes) than the file");
+}
+
+void SegmentFile::ThrowShortChain(const Segment& inSegment) {
+    throw xInternalError(ERR_INTERNAL_EMBFILE_EOF, "the value at " + NameSegment(inSegment.first) +
+                                                       " ends at segment " + ToString(inSegment.number) +
+                                                       ", short of its length");
+}
+
+void SegmentFile::ThrowBrokenChain(const Segment& inSegment, std::uint32_t inNext) {
+    ThrowDamaged("the value at " + NameSegment(inSegment.first) + " goes on at segment " + ToString(inNext) +
+                 ", which is not part of it");
+}
+
 std::uint64_t SegmentFile::get_SegmentOffset(std::uint32_t inSegment) {
     if (inSegment - 1 >= get_SegmentCount()) {
         ThrowWrongSegment(inSegment);
@@ -120,19 +147,19 @@ void SegmentFile::SetField(std::uint32_t inNumber, std::uint32_t Segment::*inFie
 SegmentFile::Segment SegmentFile::ReadFirstSegment(std::uint32_t inNumber) {
     const Segment segment = ReadSegment(inNumber);
     if (segment.index != 1 || segment.first != inNumber || segment.dataLength > get_Length()) {
-        ThrowWrongSegment(inNumber);
+        ThrowNoFirstSegment(segment);
     }
     return segment;
 }
 
 SegmentFile::Segment SegmentFile::ReadNextSegment(const Segment& inSegment) {
     if (inSegment.next == 0) {
-        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF);
+        ThrowShortChain(inSegment);
     }
     // The rising index also rules out a chain that runs in a circle.
     const Segment next = ReadSegment(inSegment.next);
     if (next.index != inSegment.index + 1 || next.first != inSegment.first) {
-        ThrowWrongSegment(next.number);
+        ThrowBrokenChain(inSegment, next.number);
     }
     return next;
 }
@@ -195,7 +222,7 @@ void SegmentFile::ReadRecordPart(void* outBytes, std::uint32_t inLength, std::ui
 
     // Reading at the very end finds nothing, which is no error.
     if (available != 0 && available < inLength) {
-        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF);
+        ThrowShortChain(segment);
     }
 }
 
@@ -212,7 +239,7 @@ bool SegmentFile::ViewShortRecord(std::uint32_t inFirst, std::span<const std::ui
     const std::uint32_t dataLength = word(PlaceOf(&Segment::dataLength));
     if (word(PlaceOf(&Segment::index)) != 1 || word(PlaceOf(&Segment::first)) != inFirst ||
         dataLength > get_Length()) {
-        ThrowWrongSegment(inFirst);
+        ThrowNoFirstSegment(ReadSegment(inFirst));
     }
     if (dataLength > segmentSize - kSegmentHeaderSize) {
         return false;
@@ -372,7 +399,8 @@ std::vector<std::uint32_t> SegmentFile::ListSegmentsAfter(Segment inSegment) {
 /// The segment's data are zeros; its header is the caller's to write.
 std::uint32_t SegmentFile::AllocateSegment() {
     if (get_SegmentSize() <= kSegmentHeaderSize) {
-        ThrowWrongSegment(1);
+        ThrowDamaged("the segments of \"" + mName + "\" are too short (" + ToString(mSegmentSize) +
+                     " bytes) to hold any data");
     }
     if (mFirstDeleted == 0) {
         const std::uint32_t number = get_SegmentCount() + 1;
@@ -388,7 +416,7 @@ std::uint32_t SegmentFile::AllocateSegment() {
 SegmentFile::Segment SegmentFile::ReadDeletedSegment(std::uint32_t inNumber) {
     const Segment segment = ReadSegment(inNumber);
     if (segment.index != 0) {
-        ThrowWrongSegment(inNumber);
+        ThrowDamaged(NameSegment(inNumber) + " is listed among the free segments, and holds a value");
     }
     return segment;
 }

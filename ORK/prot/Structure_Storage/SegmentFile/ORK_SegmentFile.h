@@ -113,7 +113,15 @@ private:
     void put_FirstDeleted(std::uint32_t inSegment);
     std::uint32_t get_DataSize() { return get_SegmentSize() - kSegmentHeaderSize; }
     std::uint64_t get_DataOffset(const Segment& inSegment);
+    /// For a segment that the file does not have.
     [[noreturn]] void ThrowWrongSegment(std::uint32_t inSegment);
+    /// For a chain of segments that the stored bytes break: the text says what is damaged.
+    [[noreturn]] void ThrowDamaged(const String& inFault) const;
+    [[noreturn, gnu::cold]] void ThrowNoFirstSegment(const Segment& inSegment);
+    [[noreturn, gnu::cold]] void ThrowBrokenChain(const Segment& inSegment, std::uint32_t inNext);
+    /// For a chain that ends before the value's length, with ERR_INTERNAL_EMBFILE_EOF.
+    [[noreturn, gnu::cold]] void ThrowShortChain(const Segment& inSegment);
+    String NameSegment(std::uint32_t inSegment) const;
 
     Segment ReadSegment(std::uint32_t inNumber);
     Segment ReadFirstSegment(std::uint32_t inNumber);

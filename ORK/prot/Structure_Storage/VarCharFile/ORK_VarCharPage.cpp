@@ -11,7 +11,7 @@
 namespace ork {
 
 void VarCharPage::ThrowCorrupted() {
-    ThrowInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED);
+    throw xInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED);
 }
 
 void VarCharPage::put_ItemCount(std::uint32_t inCount) {

@@ -82,7 +82,7 @@ SegmentMapFile::Usage SegmentMapFile::CountUsed(std::uint32_t inFirst, std::uint
 }
 
 void SegmentMapFile::ThrowNoSuchNode() {
-    ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
+    throw xInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, "it names a segment that it does not describe");
 }
 
 void SegmentMapFile::put_Node(std::uint32_t inSegment, const RBTree_Node& inNode) {

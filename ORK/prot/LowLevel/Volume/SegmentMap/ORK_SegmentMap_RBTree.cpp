@@ -20,7 +20,8 @@ constexpr bool kBlack = false;
 constexpr int kMaxDepth = 64;
 
 [[noreturn]] void ThrowCorrupted() {
-    ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
+    throw xInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED,
+                         "the tree of an embedded file's segments is broken");
 }
 
 inline void CheckTree(bool inIsSound) {
@@ -225,8 +226,8 @@ void SegmentMap_RBTree::Collect(std::uint32_t inRoot, std::uint32_t inRoom, Segm
             const std::uint64_t packed = nodes.Packed(top);
             // A free node is all zeros.
             if (packed == 0) {
-                ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED,
-                                   "Embedded file's tree corrupted: 0 node found");
+                throw xInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED,
+                                     "Embedded file's tree corrupted: 0 node found");
             }
             CheckTree(depth < kMaxDepth);
             path[length++] = {.segment = top, .depth = depth, .packed = packed};
