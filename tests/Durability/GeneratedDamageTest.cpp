@@ -241,8 +241,11 @@ protected:
 };
 
 /// Seeds that once found a fault. 8313: an index whose file failed to open, in a volume whose map of segments
-/// is damaged, took its table's other fields with it.
-constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313};
+/// is damaged, took its table's other fields with it. 317706, in an encrypted file: an open refused for a
+/// database's own item that damage took had already made anew the files of a table that it could not find,
+/// and written them. 366786, in mode 4: a changed byte of the schema left the link that the load made for a
+/// pointer without its stored item, and the open failed as for a link that the host defined.
+constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313, 317706, 366786};
 
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
     RestoreFiles(mVisits.back());

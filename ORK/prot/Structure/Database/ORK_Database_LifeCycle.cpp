@@ -214,6 +214,14 @@ void Database_imp::OpenSchemaAndObjects() {
     FormatUpgrade upgrade(*this, *mStorage, *mSchema);
     put_IsStatic(false);
     mSchema->Open();
+    // Every database keeps its ID in its own item, the first of the schema's, from its creation. Where damage
+    // took that item, the load would find none of the database's settings, and the new ID would point at a
+    // parent that is not there. The file is refused before the load, which makes anew the files of a table
+    // that it cannot find, has written anything.
+    if (!mSchema->get_IsReadOnly() &&
+        !mSchema->get_Items().get_Table().get_RecordExists(Schema_OnSysTables::kDatabaseItem)) {
+        mSchema->ThrowDamaged();
+    }
     {
         const StOnExit endLoading([&] { mSchema->EndLoading(); });
         put_ItemID(Schema_OnSysTables::kDatabaseItem);
@@ -224,13 +232,6 @@ void Database_imp::OpenSchemaAndObjects() {
     // The open has read what it checks, so the journal of a recovery gives way to an empty one.
     mStorage->ReplaceRecoveredJournal();
     if (mID.isEmpty()) {
-        // Every database keeps its ID in its own item, the first of the schema's, from its creation. Where
-        // damage took that item, the load found none of the database's settings, and the new ID would
-        // point at a parent that is not there: refuse the file before anything is written.
-        if (!mSchema->get_IsReadOnly() &&
-            !mSchema->get_Items().get_Table().get_RecordExists(Schema_OnSysTables::kDatabaseItem)) {
-            mSchema->ThrowDamaged();
-        }
         mID = Uuid::Generate();
         mSchema->get_Items().UseStored(
             [&] { mSchema->PutStringValue(*this, ESchemaItem::kDatabaseID, mID, /*inCountChange=*/true); });

@@ -1,5 +1,8 @@
 #include "ORK/prot/Structure/Database/ORK_Database_imp.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ORK/prot/Structure/Database/Objects/ORK_Sequence.h"
 #include "ORK/prot/Structure/Database/Objects/ORK_StoredProcedure.h"
 #include "ORK/prot/Structure/Database/Objects/ORK_View.h"
@@ -101,6 +104,10 @@ void Database_imp::LoadChildren() {
         ioCounter.MovePast(LargestStoredID(inKind, inIDSetting));
     };
 
+    std::vector<const I_Link*> definedLinks;
+    for (const smart_ptr<I_Link>& link : mLinks) {
+        definedLinks.push_back(link.get());
+    }
     I_SchemaStorable_Impl::LoadChildren();
     LoadTypes();
     load(kSequence, kSequenceID, mIDs.mSequences);
@@ -108,7 +115,7 @@ void Database_imp::LoadChildren() {
     load(kIndexStyle, kIndexStyleID, mIDs.mIndexStyles);
     LoadTables();
     load(kView, kViewID, mIDs.mViews);
-    LoadLinks();
+    LoadLinks(definedLinks);
     load(kProcedure, kProcedureID, mIDs.mProcedures);
     load(kTrigger, kTriggerID, mIDs.mTriggers);
     for (const smart_ptr<I_Index>& index : mIndexes) {
@@ -164,7 +171,7 @@ void Database_imp::LoadTables() {
     }
 }
 
-void Database_imp::LoadLinks() {
+void Database_imp::LoadLinks(std::span<const I_Link* const> inDefinedBefore) {
     for (const smart_ptr<I_Link>& link : mLinks) {
         link->get_LinkStorable()->put_ItemID(0);
     }
@@ -177,6 +184,11 @@ void Database_imp::LoadLinks() {
 
     for (const smart_ptr<I_Link>& link : mLinks) {
         if (!link->get_IsTemporary() && link->get_LinkStorable()->get_ItemID() == 0) {
+            // A link that the load made for a column, as a pointer's, and whose item damage took or changed
+            // is a schema that cannot be; the file simply lacks one that the host defined.
+            if (std::ranges::find(inDefinedBefore, link.get()) == inDefinedBefore.end()) {
+                mSchema->ThrowDamaged();
+            }
             throw xLinkError(ERR_LINK_NOT_FOUND, link->get_Name());
         }
     }

@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "ORK/prot/Structure/Database/ORK_DatabaseTriggers.h"
 #include "ORK/prot/Structure/Database/ORK_IdCounters.h"
@@ -324,7 +326,8 @@ private:
     smart_ptr<I_Type> FindOrMakeStoredType(RecID inItemID);
     void LoadTypes();
     void LoadTables();
-    void LoadLinks();
+    /// inDefinedBefore: the links that the database had before the load began, which the host defined.
+    void LoadLinks(std::span<const I_Link* const> inDefinedBefore);
     std::int32_t LargestStoredID(ESchemaItem inKind, ESchemaItem inIDSetting) const;
     void StoreObject(I_Unknown& ioObject, bool inBatch = false);
     void StoreLink(I_Link& ioLink);
