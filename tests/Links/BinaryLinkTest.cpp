@@ -1,4 +1,7 @@
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
+#include "ORK/publ/Schema/ORK_I_Schema.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_SchemaItem.h"
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ZShared/Streams/TextStreams.h"
 #include "tests/Links/LinkTest.h"
@@ -196,6 +199,23 @@ TEST_F(BinaryLinkTest, DiagnosisNamesAnEntryThatItsMirrorLacks) {
         EXPECT_NE(report.toUtf8().find(line), std::string::npos) << report.toUtf8();
     }
     EXPECT_FALSE(IsSound());
+}
+
+// Damage to a link's stored settings leaves it unloaded, with no files open; the diagnosis says so, and fails
+// for nothing.
+TEST_F(BinaryLinkTest, DiagnosisReportsALinkThatCouldNotBeLoaded) {
+    I_Link& link = MakeBinaryLink("l", MakeTable("a", 3), MakeTable("b", 7), kOne, kOne);
+    link.LinkRecords({3, 7});
+    mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(&link),
+                                            ESchemaItem::kLinkDeletionControl, u"99", /*inCountChange=*/true);
+    Reopen();
+    String report;
+    bool isSound = true;
+    EXPECT_NO_THROW(isSound = mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kLow));
+    EXPECT_FALSE(isSound);
+    EXPECT_NE(report.toUtf8().find("Files of link l cannot be read: the link could not be loaded.\n"),
+              std::string::npos)
+        << report.toUtf8();
 }
 
 }  // namespace

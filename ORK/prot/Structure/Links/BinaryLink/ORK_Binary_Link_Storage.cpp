@@ -136,6 +136,13 @@ void Binary_Link_Imp::ConvertOldStorage() {
 
 bool Binary_Link_Imp::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel) {
     DiagnoseReporter section(ioReport, inLevel, EDiagnoseSection::kTable, "BinaryLink: " + get_Name());
+    // A link whose settings damage made unloadable was never opened: that is what the check finds.
+    if (!get_HasStores()) {
+        if (ioReport) {
+            *ioReport << "Files of link " << get_Name() << " cannot be read: the link could not be loaded.\n";
+        }
+        return section.put_Result(false);
+    }
     bool areIndexesSound = true;
     for (const ELinkSide side : {kLeft, kRight}) {
         if (!HasColumn(side) && (areIndexesSound || ioReport)) {
