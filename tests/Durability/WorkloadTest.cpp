@@ -117,11 +117,13 @@ void WorkloadTest::RestoreFiles(const Rehearsal& inVisit) {
     }
 }
 
-WorkloadTest::Outcome WorkloadTest::Run(const Visit& inTexts) {
+WorkloadTest::Outcome WorkloadTest::Run(const Visit& inTexts,
+                                        const std::function<std::size_t()>& inFindFirst) {
     Outcome outcome;
     try {
         Open();
-        for (const std::string& text : inTexts) {
+        const std::size_t first = inFindFirst ? inFindFirst() : 0;
+        for (const std::string& text : std::span(inTexts).subspan(first)) {
             mSql->SqlExecute(String(text));
             mSql->get_Database()->Flush();
             ++outcome.flushCount;
@@ -140,14 +142,22 @@ std::size_t WorkloadTest::CountCalls(const Rehearsal& inVisit, const DiskCalls& 
     return disk.CountCalls(inKinds);
 }
 
-void WorkloadTest::ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushCount) {
-    const FailingDisk quickDisk;
-    ASSERT_NO_THROW(Open());
+std::size_t WorkloadTest::ExpectDoneCount(const Rehearsal& inVisit, std::size_t inFlushCount) {
     const std::string contents = DescribeContents(*mSql);
     const bool isAhead =
         inFlushCount < inVisit.texts.size() && contents == inVisit.contents[inFlushCount + 1];
     const std::size_t doneCount = inFlushCount + isAhead;
-    ASSERT_EQ(contents, inVisit.contents[doneCount]);
+    EXPECT_EQ(contents, inVisit.contents[doneCount]);
+    return doneCount;
+}
+
+void WorkloadTest::ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushCount) {
+    const FailingDisk quickDisk;
+    ASSERT_NO_THROW(Open());
+    const std::size_t doneCount = ExpectDoneCount(inVisit, inFlushCount);
+    if (HasFailure()) {
+        return;
+    }
     ExpectSound(*mSql);
 
     for (const std::string& text : std::span(inVisit.texts).subspan(doneCount)) {
@@ -164,15 +174,16 @@ std::size_t WorkloadTest::CutPowerInTrials() {
         for (const std::size_t call : ChooseTrials(CountCalls(visit, kChangingCalls), kShortTrialsPerVisit)) {
             SCOPED_TRACE(testing::Message() << "visit " << &visit - mVisits.data() << ", call " << call);
             RestoreFiles(visit);
-            const std::size_t flushCount = RunUntilCut(visit.texts, call);
+            std::size_t flushCount = RunUntilCut(visit.texts, call);
             ++cutCount;
-            testing::Message recoveryCalls;
-            for (int cut = 0; cut < 2 && mRandom.UpTo(1) == 0; ++cut) {
-                const std::size_t recoveryCall = CutPowerInRecovery();
-                recoveryCalls << " " << recoveryCall;
-                cutCount += recoveryCall != 0;
+            testing::Message laterCalls;
+            for (int cut = 0; cut < 2 && mRandom.UpTo(1) == 0 && !HasFailure(); ++cut) {
+                const std::size_t laterCall = CutPowerAfterRecovery(visit, flushCount);
+                laterCalls << " " << laterCall;
+                cutCount += laterCall != 0;
             }
-            SCOPED_TRACE(testing::Message() << "cut again at the recovery's calls" << recoveryCalls);
+            SCOPED_TRACE(testing::Message()
+                         << "cut again at the calls" << laterCalls << " of the visit's rest");
             ExpectRecovery(visit, flushCount);
             if (HasFailure()) {
                 return cutCount;
@@ -182,21 +193,30 @@ std::size_t WorkloadTest::CutPowerInTrials() {
     return cutCount;
 }
 
-std::size_t WorkloadTest::CutPowerInRecovery() {
+std::size_t WorkloadTest::CutPowerAfterRecovery(const Rehearsal& inVisit, std::size_t& ioFlushCount) {
     const Files files = ReadFiles();
+    std::size_t doneCount = ioFlushCount;
+    std::size_t openCallCount = 0;
     std::size_t callCount = 0;
     {
         const FailingDisk disk;
-        EXPECT_EQ(Run({}).error, std::nullopt);
+        const Outcome outcome = Run(inVisit.texts, [&] {
+            openCallCount = disk.CountCalls(kChangingCalls);
+            return doneCount = ExpectDoneCount(inVisit, ioFlushCount);
+        });
+        EXPECT_EQ(outcome.error, std::nullopt);
         mSql = nullptr;
         callCount = disk.CountCalls(kChangingCalls);
     }
     WriteFiles(files);
-    if (callCount == 0) {
+    // Half the time within the open alone, whose calls a long rest of the visit would otherwise outnumber.
+    const std::size_t cutWithin = mRandom.UpTo(1) == 0 ? openCallCount : callCount;
+    if (cutWithin == 0 || HasFailure()) {
         return 0;
     }
-    const std::size_t call = 1 + mRandom.UpTo(callCount - 1);
-    RunUntilCut({}, call);
+    const std::size_t call = 1 + mRandom.UpTo(cutWithin - 1);
+    ioFlushCount =
+        doneCount + RunUntilCut(Visit(inVisit.texts.begin() + doneCount, inVisit.texts.end()), call);
     return call;
 }
 

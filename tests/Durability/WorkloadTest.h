@@ -64,19 +64,23 @@ protected:
     void WriteFiles(const Files& inFiles) { RestoreFiles(Rehearsal{{}, inFiles, {}}); }
     void Open();
 
-    /// Opens, runs and flushes each text, and closes. An error ends it, and may leave the database open.
-    Outcome Run(const Visit& inTexts);
+    /// Opens, runs and flushes each text from the one that inFindFirst answers once the database is open, or
+    /// from the first, and closes. An error ends it, and may leave the database open.
+    Outcome Run(const Visit& inTexts, const std::function<std::size_t()>& inFindFirst = nullptr);
 
     /// How many calls of those kinds the visit makes.
     std::size_t CountCalls(const Rehearsal& inVisit, const DiskCalls& inKinds);
+
+    /// Expects the open database as it was after inFlushCount texts, or after the next, and answers which.
+    std::size_t ExpectDoneCount(const Rehearsal& inVisit, std::size_t inFlushCount);
 
     /// Expects a sound database as it was after inFlushCount texts, or after the next, on which the rest of
     /// the visit can be done.
     void ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushCount);
 
-    /// Cuts the power at chosen calls of each visit, half the time again during the recovery, and half of
-    /// those times again during the recovery of that, and expects the recovery to find one flush whole.
-    /// Answers how many cuts it made.
+    /// Cuts the power at chosen calls of each visit, half the time again in the open that follows or the
+    /// rest of the visit after it, and half of those times once more, and expects the recovery to find one
+    /// flush whole. Answers how many cuts it made.
     std::size_t CutPowerInTrials();
 
     using Arm = std::function<void(FailingDisk& ioDisk, std::size_t inCall)>;
@@ -104,10 +108,11 @@ private:
     I_Database& MakeDatabase();
     Rehearsal Rehearse(const Visit& inTexts, const FailingDisk& inDisk);
     std::vector<std::string> ListFiles() const;
-    /// Cuts the power at a call drawn from all those that the open and close of the files as they are
-    /// make, the recovery's write-back and the new journal among them. Answers that call, or 0 where they
-    /// make none.
-    std::size_t CutPowerInRecovery();
+    /// Opens the files as a cut left them, inFlushCount texts into the visit or one more, and does the rest
+    /// of it with the power cut at a call drawn from those of the open alone, the recovery's write-back among
+    /// them, or from all of them, the journal made over the one left behind and its commits among them.
+    /// Answers that call, or 0 for no cut, and how many texts have been flushed.
+    std::size_t CutPowerAfterRecovery(const Rehearsal& inVisit, std::size_t& ioFlushCount);
     /// The disk is well again by the time that the database is closed, which tries to commit what there is.
     Outcome RunAndClose(const Visit& inTexts, std::size_t inCall, const Arm& inArm);
 
