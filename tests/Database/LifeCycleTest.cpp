@@ -289,6 +289,16 @@ TEST_F(LifeCycleTest, UnknownFormatIsRefusedAndOlderOneUpgraded) {
     EXPECT_EQ(StoredVersion(), GetCurrentVersion());
 }
 
+// The open makes a volume whose file is missing, and one refused later leaves no such file behind.
+TEST_F(LifeCycleTest, AnOpenRefusedForItsVersionLeavesNoVolumeThatItMade) {
+    mDatabase->Close();
+    std::filesystem::remove(mFolder.PathOf("test.blb"));
+    StampVersion(0x290);
+    mDatabase = MakeDatabase();
+    EXPECT_ERROR(ERR_DB_VERSION, mDatabase->Open());
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("test.blb")));
+}
+
 // Damage to the header can make its version an older one. Below 0x200, which no such header ever held, the
 // open refuses the file at once; from 0x200 on it upgrades, and where the files, read as the older format,
 // cannot be as they stand, it refuses the file too. Either way the file stays as it was.

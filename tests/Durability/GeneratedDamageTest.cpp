@@ -108,9 +108,12 @@ protected:
             // The keys are the right ones, so an encrypted file is not said to be plain.
             EXPECT_NE(mLastCode, std::optional<ErrorCode>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << error;
             // Nor is it refused with the error of a link that forbids, a value that is not unique or a
-            // feature that is missing, which say nothing of the damage: only as damaged, or as missing where
-            // the damage removed the file.
-            EXPECT_TRUE(mLastCode == ERR_OS_FILE_NOT_QUILLFERN_DATABASE || mLastCode == ERR_OS_FILE_NOT_FOUND)
+            // feature that is missing, which say nothing of the damage: only as damaged, as missing where
+            // the damage removed the file, or as of a format that the engine does not know where it raised
+            // the header's version, which no open can tell from a newer engine's file.
+            EXPECT_TRUE(mLastCode == ERR_OS_FILE_NOT_QUILLFERN_DATABASE ||
+                        mLastCode == ERR_OS_FILE_NOT_FOUND ||
+                        (mLastCode == ERR_DB_VERSION && inDamage.file == kFileName))
                 << error;
             CloseAnyhow();
             ExpectRefusalLeavesTheFiles(inDamaged, error);
@@ -244,8 +247,10 @@ protected:
 /// is damaged, took its table's other fields with it. 317706, in an encrypted file: an open refused for a
 /// database's own item that damage took had already made anew the files of a table that it could not find,
 /// and written them. 366786, in mode 4: a changed byte of the schema left the link that the load made for a
-/// pointer without its stored item, and the open failed as for a link that the host defined.
-constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313, 317706, 366786};
+/// pointer without its stored item, and the open failed as for a link that the host defined. 416273, in mode
+/// 1: damage to the header gave it the mode of four files and a newer version, and the open refused for the
+/// version left the three files that it had made.
+constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313, 317706, 366786, 416273};
 
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
     RestoreFiles(mVisits.back());

@@ -180,6 +180,7 @@ void Database_imp::Open() {
     const std::uint32_t listedLinks = mLinks.get_Count();
     StOnExit abandon([&] {
         Abandon();
+        mStorage->ThrowOutVolumesMadeByOpen();
         mLinks.Truncate(listedLinks);
         while (I_TableEx* loaded = mTables.At(listedTables + 1)) {
             ForgetTable(*loaded);

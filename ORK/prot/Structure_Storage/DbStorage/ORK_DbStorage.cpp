@@ -279,7 +279,11 @@ void DbStorage::Open() {
         // A restore that was cut off after it had decided to put its files in place finishes first.
         FinishDbFileSwitch(get_MainVolume().get_Location()->get_Path());
     }
-    StOnExit undo([this] { AbandonVolumes(); });
+    mMadeByOpen.clear();
+    StOnExit undo([this] {
+        AbandonVolumes();
+        ThrowOutVolumesMadeByOpen();
+    });
 
     // The mode and the byte order never change, so they can be trusted before the recovery.
     I_File& mainFile = get_MainVolume().get_File();
@@ -308,8 +312,24 @@ void DbStorage::MountOrCreate(VolumeOnFile& ioVolume) {
     if (ioVolume.get_File().get_IsOpen() && !isLost) {
         return ioVolume.Mount();
     }
+    if (!ioVolume.get_File().get_IsOpen()) {
+        mMadeByOpen.push_back(&ioVolume);
+    }
     ioVolume.Abandon();
     CreateVolume(ioVolume, isLost ? get_SegmentSize() : kDefaultSegmentSize);
+}
+
+void DbStorage::ThrowOutVolumesMadeByOpen() noexcept {
+    if (get_IsOpen()) {
+        return;
+    }
+    for (VolumeOnFile* volume : std::exchange(mMadeByOpen, {})) {
+        try {
+            volume->ThrowOut();
+        } catch (const xException& error) {
+            LogWarning("Volume made by a failed open was not removed", error.get_ErrorString());
+        }
+    }
 }
 
 void DbStorage::Close() {

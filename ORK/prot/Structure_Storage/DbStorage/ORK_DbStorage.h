@@ -96,6 +96,10 @@ public:
     /// can be made, fails with ERR_DB_ERROR, or the journal's own error, before the volume is touched.
     bool RenewDamagedIndexVolume();
 
+    /// Removes the files of the volumes that the last Open made where they were missing, once the storage
+    /// is closed, unless a commit has been made since: an open that fails leaves the files as it found them.
+    void ThrowOutVolumesMadeByOpen() noexcept;
+
 private:
     static constexpr std::size_t kRoleCount = 5;
 
@@ -164,6 +168,8 @@ private:
     bool mKeepsRecoveredJournal = false;
     /// The journal was switched off, and RenewDamagedIndexVolume started one until the next commit.
     bool mIsJournalLent = false;
+    /// The volumes that Open made where their files were missing, until the next commit.
+    std::vector<VolumeOnFile*> mMadeByOpen;
     DatabaseHeader mHeader;
 
     /// By role. Several roles may share one volume.

@@ -145,6 +145,7 @@ void DbStorage::Commit(bool inKeepsJournal) {
         StopJournal();
     }
     mAreIndexesLost = false;
+    mMadeByOpen.clear();
 
     for (VolumeOnFile* volume : volumes) {
         volume->TruncateFreeTail();
