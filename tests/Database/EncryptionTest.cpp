@@ -190,6 +190,7 @@ TEST_F(EncryptionTest, ADamagedExampleOfTheStructureKeyOrMarkIsRefusedAsDamage) 
     mDatabase->Close();
     const std::string sound = mFolder.ReadFile(kFileName);
     constexpr std::size_t kMarkAt = 1024 + 12;
+    constexpr std::size_t kLengthAt = 1024 + 14;
     constexpr std::size_t kExampleAt = 1024 + 16;
     const std::size_t length = sound.find('\0', kExampleAt) - kExampleAt;
     ASSERT_GT(length, 1U);
@@ -208,6 +209,10 @@ TEST_F(EncryptionTest, ADamagedExampleOfTheStructureKeyOrMarkIsRefusedAsDamage) 
         // Without a key the schema's pages would be read as plain ones.
         {"the mark that the structure is encrypted gone",
          [&](std::string& ioBytes) { ioBytes[kMarkAt] = '\0'; }, ERR_OS_FILE_NOT_QUILLFERN_DATABASE},
+        // A header whose example has no length reads as one of a plain structure.
+        {"the length of the example gone",
+         [&](std::string& ioBytes) { ioBytes.replace(kLengthAt, 2, 2, '\0'); },
+         ERR_OS_FILE_NOT_QUILLFERN_DATABASE},
     };
     for (const Case& damage : cases) {
         SCOPED_TRACE(damage.name);

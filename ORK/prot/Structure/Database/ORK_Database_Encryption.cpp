@@ -78,10 +78,11 @@ void Database_imp::CheckStructureKeyOnOpen() const {
             }
             throw;
         }
-    } else if (!header.get_StructureExample().empty()) {
+    } else if (!header.get_StructureExample().empty() || header.get_HoldsBytesPastExample()) {
         // The header stores an example of the key with the mark that the structure is encrypted, and none
         // without it: an example without the mark is what damage to the mark left, and the schema would be
-        // read as plain.
+        // read as plain. Damage that zeroed the example's length takes the mark with it, and leaves the
+        // example's digits behind.
         mStorage->RefuseMainFileAsDamaged();
     } else if (get_IsStructureEncrypted()) {
         throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);

@@ -41,6 +41,12 @@ void DatabaseHeader::put_StructureExample(std::string_view inExample) {
     std::ranges::copy(kept.substr(0, kept.find('\0')), mExample.begin());
 }
 
+bool DatabaseHeader::get_HoldsBytesPastExample() const {
+    const std::size_t length = std::min<std::size_t>(mWords[kExampleLength], kExampleSize);
+    return std::ranges::any_of(mExample.begin() + length, mExample.end(),
+                               [](char inByte) { return inByte != '\0'; });
+}
+
 void DatabaseHeader::Read(I_File& inFile, bool inNeedSwap) {
     mWords[kVersion] = 0;
     std::uint8_t bytes[kStoredSize];

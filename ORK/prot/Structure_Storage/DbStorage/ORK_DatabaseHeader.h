@@ -35,6 +35,9 @@ public:
     /// The example text of the structure key; at most kExampleSize characters are kept.
     std::string_view get_StructureExample() const;
     void put_StructureExample(std::string_view inExample);
+    /// Whether the example's area holds anything past the example's stored length. A new example clears the
+    /// area, so only damage to the length leaves it so.
+    bool get_HoldsBytesPastExample() const;
 
     bool get_IsDirty() const override { return mIsDirty; }
     void Read(I_File& inFile, bool inNeedSwap) override;
