@@ -650,13 +650,18 @@ protected:
         return state;
     }
 
-    void ExpectOneCommitWhole() {
-        mStorage->Open();
-        EXPECT_TRUE(mStorage->Diagnose(nullptr, EVerboseLevel::kNone));
+    /// An open that rolled back makes the index volume anew, without the file that it held.
+    void ForgetIndexFileIfRolledBack() {
         if (mStorage->get_IsRolledBack() && mStorage->get_Mode() == kDefaultDbMode) {
             mCommitted.erase(kIndexFile);
             mInProgress.erase(kIndexFile);
         }
+    }
+
+    void ExpectOneCommitWhole() {
+        mStorage->Open();
+        EXPECT_TRUE(mStorage->Diagnose(nullptr, EVerboseLevel::kNone));
+        ForgetIndexFileIfRolledBack();
         const State state = ReadState();
         EXPECT_TRUE(state == mCommitted || state == mInProgress);
         mStorage->Close();
@@ -696,23 +701,35 @@ TEST_P(RecoveryTest, PowerCutAtEveryCall) {
     }
 }
 
-// Also at the calls of the close, which puts a journal of its own in place of the one rolled back.
+// Also at the calls of the close, which puts a journal of its own in place of the one rolled back and
+// commits. The last case leaves the index volume a file that the recovering open drops, and keeps the commit
+// of the close.
 TEST_P(RecoveryTest, SecondPowerCutAtEveryCallOfTheRecovery) {
+    struct Case {
+        std::size_t firstCut;
+        ELoss firstLoss;
+        ELoss secondLoss;
+    };
+    constexpr Case kCases[] = {{45, ELoss::kTorn, ELoss::kTorn},
+                               {70, ELoss::kTorn, ELoss::kTorn},
+                               {74, ELoss::kNothing, ELoss::kNothing}};
     ForgetfulDisk disk;
-    for (const std::size_t firstCut : {45, 70}) {
+    for (const auto& [firstCut, firstLoss, secondLoss] : kCases) {
         bool wasCut = true;
         for (std::uint32_t call = 1; wasCut && !HasFailure(); ++call) {
             SCOPED_TRACE(::testing::Message() << "calls " << firstCut << " and " << call);
-            ASSERT_TRUE(InterruptWorkload(disk, firstCut, ELoss::kTorn));
+            ASSERT_TRUE(InterruptWorkload(disk, firstCut, firstLoss));
             disk.CutPowerAt(call);
             try {
                 mStorage->Open();
+                // A close that commits leaves the next open nothing to roll back.
+                ForgetIndexFileIfRolledBack();
                 mStorage->Close();
             } catch (const xOSFileError&) {
                 EXPECT_FALSE(mStorage->get_IsOpen());
             }
             wasCut = disk.get_HasFailed();
-            PowerOff(disk, ELoss::kTorn, call);
+            PowerOff(disk, secondLoss, call);
             ExpectOneCommitWhole();
         }
     }
