@@ -318,6 +318,30 @@ TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTab
     for (const auto& [read, rows] : reads) {
         EXPECT_EQ(FetchRows(*target->SqlSelect(read)), rows) << read;
     }
+    // Its ranks count a table's records from its first: where the tables hold records, its UPDATEs change
+    // none of those, and it says so.
+    const auto held = MakeDatabase(mFolder, "held", creates);
+    held->SqlExecute("INSERT INTO t1 (n) VALUES (7), (8)");
+    held->SqlExecute("INSERT INTO early (n) VALUES (7), (8)");
+    const char* kept[] = {"SELECT RecID, n, p FROM t1", "SELECT RecID, n, p, k FROM early"};
+    std::vector<Rows> before;
+    for (const char* read : kept) {
+        before.push_back(FetchRows(*held->SqlSelect(read)));
+    }
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    {
+        const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
+        held->SqlLoadDump(*mFolder.LocationOf("records.sql"), nullptr, nullptr, "");
+    }
+    for (std::size_t read = 0; read < std::size(kept); ++read) {
+        Rows rows = FetchRows(*held->SqlSelect(kept[read]));
+        rows.resize(std::min(rows.size(), before[read].size()));
+        EXPECT_EQ(rows, before[read]) << kept[read];
+    }
+    EXPECT_TRUE(std::ranges::any_of(*warnings, [](const String& inWarning) {
+        return inWarning.find(u"The table \"t1\" holds records already") != String::kNotFound;
+    }));
 }
 
 TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersAlone) {

@@ -1451,7 +1451,8 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     bool hasWaiting = false;
     bool hasWaitingForLater = false;
     if (!columns.empty()) {
-        if (NamesOwnRecordsFromBase(table)) {
+        const StValue base(mOwnBase, NamesOwnRecordsFromBase(table) ? BaseOf(ioTable) : std::string());
+        if (!mOwnBase.empty()) {
             WriteRecIDBase(ioTable);
         }
         Text prefix;
@@ -1628,27 +1629,41 @@ std::optional<std::uint32_t> Dumper_SQL::RankOf(const RecordBatchReader& inRecor
 
 bool Dumper_SQL::NamesOwnRecordsFromBase(const TableColumns& inTable) {
     if (!mTable) {
-        return false;
+        return mData == EDumpData::kRecords && !inTable.waiting.empty();
     }
     const PositionMap* own = &PositionsOf(*mTable);
     return !inTable.waiting.empty() ||
            std::ranges::any_of(inTable.columns, [&](const DataColumn& inData) { return inData.map == own; });
 }
 
+std::string Dumper_SQL::BaseOf(I_TableEx& inTable) const {
+    if (mTable) {
+        return std::string(kRecIDBase);
+    }
+    // The UPDATEs of the values that lead to later tables come after every table's INSERTs.
+    const auto place = mDataOrder.find(&inTable);
+    return std::string(kRecIDBase) + std::to_string(place != mDataOrder.end() ? place->second + 1 : 0);
+}
+
 void Dumper_SQL::WriteRecIDBase(I_TableEx& ioTable) {
     const std::u16string name = QuotedName(ioTable.get_Name().view());
     WriteNewLine();
     Write("BEGIN SET ");
-    Write(kRecIDBase);
-    Write(" = (SELECT CASE WHEN COUNT(*) = COALESCE(MAX(RecID), 0) THEN COUNT(*) END FROM ");
+    Write(mOwnBase);
+    // The ranks of a database's script count every table's records from its first.
+    Write(mTable ? " = (SELECT CASE WHEN COUNT(*) = COALESCE(MAX(RecID), 0) THEN COUNT(*) END FROM "
+                 : " = (SELECT CASE WHEN COUNT(*) = 0 THEN 0 END FROM ");
     Write(name);
     Write("); IF ");
-    Write(kRecIDBase);
+    Write(mOwnBase);
     Write(" IS NULL THEN RAISE 50000, ");
-    std::u16string message(u"Deleted records have left gaps among the RecIDs of ");
+    std::u16string message(mTable ? u"Deleted records have left gaps among the RecIDs of " : u"The table ");
     message += name;
     message += std::u16string_view(
-        u", which the records of this script take first: the values that lead to them are not written");
+        mTable
+            ? u", which the records of this script take first: the values that lead to them are not written"
+            : u" holds records already, which the ranks of this script do not count: the values that lead "
+              u"to records written after their own are not written");
     WriteStringLiteral(message);
     Write("; END IF END; ");
     Flush();
@@ -1656,8 +1671,8 @@ void Dumper_SQL::WriteRecIDBase(I_TableEx& ioTable) {
 
 void Dumper_SQL::WriteOwnRank(std::uint32_t inRank) {
     // A rank of 0 names no record, also in a table that holds records.
-    if (mTable && inRank != 0) {
-        Write(kRecIDBase);
+    if (!mOwnBase.empty() && inRank != 0) {
+        Write(mOwnBase);
         Write(" + ");
     }
     WriteDecimal(static_cast<std::uint64_t>(inRank));
@@ -1699,6 +1714,7 @@ void Dumper_SQL::WriteWaitingValues(I_TableEx& ioTable, const TableColumns& inTa
     }
     const PositionMap& ranks = PositionsOf(ioTable);
     const std::u16string tableName = QuotedName(ioTable.get_Name().view());
+    const StValue base(mOwnBase, NamesOwnRecordsFromBase(inTable) ? BaseOf(ioTable) : std::string());
     RecordBatchReader records(ioTable, reads);
     while (records.ReadNext()) {
         for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {

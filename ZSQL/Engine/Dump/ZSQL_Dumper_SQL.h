@@ -173,8 +173,12 @@ private:
     /// A table's own script may run into the table while it holds records: it names its own records by
     /// their ranks counted from the RecID before the first that they take, which a variable of the load
     /// keeps. That is the table's last RecID where it has no gaps; the gaps that deleted records leave take
-    /// new records first, so there the variable is NULL, and the script says so.
+    /// new records first, so there the variable is NULL, and the script says so. A database's script of
+    /// records, whose ranks count every table's records from the first, keeps such a variable for each
+    /// table whose UPDATEs name its records, 0 where the table is empty and NULL, said so, where it is not.
     bool NamesOwnRecordsFromBase(const TableColumns& inTable);
+    /// The variable that holds the table's base.
+    std::string BaseOf(I_TableEx& inTable) const;
     void WriteRecIDBase(I_TableEx& ioTable);
     /// A rank of the table's own records as the script writes it: from the base in a table's own script.
     void WriteOwnRank(std::uint32_t inRank);
@@ -227,6 +231,9 @@ private:
     std::vector<I_TableEx*> mLaterTables;
     /// While the values of records are written, where a text may be an expression.
     bool mIsInRecords = false;
+    /// The variable that the ranks of the records of the table being written are counted from; empty
+    /// where they stand alone.
+    std::string mOwnBase;
 };
 
 }  // namespace ork::zsql
