@@ -455,6 +455,33 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
     }
 }
 
+TEST_F(SqlDumpTest, ATablesOwnScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
+    // Each record leads to the next one, written after it, and the last back to the first.
+    const char* create =
+        "CREATE TABLE t (n LONG UNIQUE, p OBJECTPTR CONSTRAINT t_p REFERENCES t ON DELETE SET NULL)";
+    Execute(create);
+    Execute("INSERT INTO t (n) VALUES (1), (2), (3), (4)");
+    Execute("UPDATE t SET p = (SELECT b.RecID FROM t b WHERE b.n = t.n % 4 + 1)");
+    mDatabase->DumpTable(*mDatabase->get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql,
+                         EDumpData::kRecords, false, OS_Type::kUnix, "");
+    // The record of n 2 is there already, and the script's fails: those after it take RecIDs one lower.
+    const auto copy = MakeDatabase(mFolder, "copy", {create, "INSERT INTO t (n) VALUES (2)"});
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    {
+        const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
+        auto& database = *QueryAs<I_DatabaseEx>(copy->get_Database().get());
+        database.LoadTableDump(*database.get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql, "");
+    }
+    // A value that the script could not place is not written; none leads to another record than it did.
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT a.n, b.n FROM t a LEFT OUTER JOIN t b ON b.RecID = a.p")),
+              (Rows{{"2", "NULL"}, {"1", "NULL"}, {"3", "NULL"}, {"4", "NULL"}}));
+    EXPECT_TRUE(std::ranges::any_of(*warnings, [](const String& inWarning) {
+        return inWarning.find(u"the values that lead to the records after it are not written") !=
+               String::kNotFound;
+    }));
+}
+
 /// The bytes of each value of the query, which tell the type of a variant's value and the bits of a real.
 std::vector<std::vector<std::uint8_t>> ImagesOf(zsql::I_SqlDatabase& ioSql, const char* inQuery) {
     std::vector<std::vector<std::uint8_t>> images;

@@ -36,6 +36,7 @@
 #include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ORK/publ/Type/ORK_TypeRules.h"
+#include "ZSQL/Engine/Dump/ZSQL_Loader_SQL.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
@@ -55,8 +56,6 @@ namespace ork::zsql {
 namespace {
 
 constexpr std::string_view kRule = "----------------------------------------------------";
-/// The variable of a table's own script that holds the RecID before the first that its records take.
-constexpr std::string_view kRecIDBase = "@__RecIDBase";
 
 /// The settings of the database section, in the order they are written; GET PROPERTY gives their texts in
 /// the form that SET PROPERTY takes back.

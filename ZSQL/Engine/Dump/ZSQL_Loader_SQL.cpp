@@ -150,10 +150,13 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
     if (statement.ends_with(';')) {
         statement.remove_suffix(1);
     }
+    const int first = ZLexer(statement).GetNextToken().type;
+    if (IsSetOfRecIDBase(statement)) {
+        mNamesFromBase = true;
+    }
     try {
         std::optional<StTriggersOff> triggersOff;
-        if (mTriggers == ETriggers::kNotForUpdates && mDatabaseEx &&
-            ZLexer(statement).GetNextToken().type == Tok::LITERAL_update) {
+        if (mTriggers == ETriggers::kNotForUpdates && mDatabaseEx && first == Tok::LITERAL_update) {
             triggersOff.emplace(*mDatabaseEx);
         }
         Execute(String(statement));
@@ -162,7 +165,33 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
         ++mResult.mFailedCount;
         LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:",
                    String(inStatement) + " :: " + error.get_ErrorString(), false);
+        if (mNamesFromBase && first == Tok::LITERAL_insert) {
+            ForgetRecIDBase();
+        }
     }
+}
+
+bool Loader_SQL::IsSetOfRecIDBase(std::string_view inStatement) {
+    // As a table's own script writes it.
+    constexpr std::string_view kBegin = "BEGIN SET ";
+    return inStatement.starts_with(kBegin) && inStatement.substr(kBegin.size()).starts_with(kRecIDBase) &&
+           inStatement.substr(kBegin.size() + kRecIDBase.size()).starts_with(" = ");
+}
+
+void Loader_SQL::ForgetRecIDBase() {
+    // The records after a record that did not go in take RecIDs one lower than the script names them by:
+    // the values that lead to them, and the UPDATEs of their values, would reach other records.
+    mNamesFromBase = false;
+    try {
+        Execute(String("SET " + std::string(kRecIDBase) + " = NULL"));
+    } catch (const xException& error) {
+        LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", error.get_ErrorString(), false);
+        return;
+    }
+    LogWarning("Load SQL Dump:",
+               String("a record of the script did not go in: the values that lead to the records after it "
+                      "are not written"),
+               false);
 }
 
 std::size_t Loader_SQL::ScanInsert(std::string_view inText, std::size_t inStart, std::string_view& outPrefix,

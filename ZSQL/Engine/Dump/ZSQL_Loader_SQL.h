@@ -21,6 +21,10 @@ namespace ork::zsql {
 
 class SqlDatabase;
 
+/// The variable of a table's own script that holds the RecID before the first that its records take: the
+/// script names its own records by their ranks added to it.
+inline constexpr std::string_view kRecIDBase = "@__RecIDBase";
+
 /// Runs the statements of an SQL script file one after the other against a database. The text is decoded as
 /// one stream, whatever the size of the pieces read, from UTF-16LE, UTF-8 or the encoding named, as its
 /// signature says when it has one. A statement runs only once its ';' at top level (outside literals,
@@ -92,6 +96,10 @@ private:
 
     void RunStatement(std::string_view inStatement);
     void Execute(const String& inText);
+    /// Whether the statement sets kRecIDBase, as a table's own script does before its INSERTs.
+    static bool IsSetOfRecIDBase(std::string_view inStatement);
+    /// Has kRecIDBase name no record once a record of the script failed to go in.
+    void ForgetRecIDBase();
 
     smart_ptr<I_Location> mDump;
     smart_ptr<I_Location> mSideFile;
@@ -99,6 +107,8 @@ private:
     I_DatabaseEx* mDatabaseEx;
     String mEncoding;
     ETriggers mTriggers;
+    /// The script has set kRecIDBase, and names its own records from it.
+    bool mNamesFromBase = false;
     DumpResult mResult;
 
     /// The run's INSERT with a marker for each value, for the beginning and value count it was made for,
