@@ -455,7 +455,7 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
     }
 }
 
-TEST_F(SqlDumpTest, ATablesOwnScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
+TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
     // Each record leads to the next one, written after it, and the last back to the first.
     const char* create =
         "CREATE TABLE t (n LONG UNIQUE, p OBJECTPTR CONSTRAINT t_p REFERENCES t ON DELETE SET NULL)";
@@ -464,22 +464,43 @@ TEST_F(SqlDumpTest, ATablesOwnScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAn
     Execute("UPDATE t SET p = (SELECT b.RecID FROM t b WHERE b.n = t.n % 4 + 1)");
     mDatabase->DumpTable(*mDatabase->get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql,
                          EDumpData::kRecords, false, OS_Type::kUnix, "");
-    // The record of n 2 is there already, and the script's fails: those after it take RecIDs one lower.
-    const auto copy = MakeDatabase(mFolder, "copy", {create, "INSERT INTO t (n) VALUES (2)"});
-    const auto warnings = MakeRef<ArrayOfClasses<String>>();
-    InitQueryOptions(warnings, nullptr, nullptr);
-    {
-        const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
-        auto& database = *QueryAs<I_DatabaseEx>(copy->get_Database().get());
-        database.LoadTableDump(*database.get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql, "");
+    mDatabase->Dump(*mFolder.LocationOf("all.sql"), EDumpFormat::kSql, EDumpData::kRecords, false,
+                    OS_Type::kUnix, "");
+    // The script's record of n 2 fails, for a key that the table holds or a check that the copy has: those
+    // after it take RecIDs one lower than the script names them by. A value that the script could not place
+    // is not written, and none leads to another record than it did.
+    const struct {
+        const char* script;
+        const char* refusal;
+        Rows rows;
+    } loads[] = {
+        {"t.sql",
+         "INSERT INTO t (n) VALUES (2)",
+         {{"2", "NULL"}, {"1", "NULL"}, {"3", "NULL"}, {"4", "NULL"}}},
+        // A database's script names the records of its tables by their ranks from the first.
+        {"all.sql",
+         "ALTER TABLE t ADD CONSTRAINT not2 CHECK (n <> 2)",
+         {{"1", "NULL"}, {"3", "NULL"}, {"4", "1"}}},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.script);
+        const auto copy = MakeDatabase(mFolder, std::string("copy-") + load.script, {create, load.refusal});
+        const auto warnings = MakeRef<ArrayOfClasses<String>>();
+        InitQueryOptions(warnings, nullptr, nullptr);
+        {
+            const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
+            auto& database = *QueryAs<I_DatabaseEx>(copy->get_Database().get());
+            database.LoadTableDump(*database.get_Table("t"), *mFolder.LocationOf(load.script),
+                                   EDumpFormat::kSql, "");
+        }
+        EXPECT_EQ(
+            FetchRows(*copy->SqlSelect("SELECT a.n, b.n FROM t a LEFT OUTER JOIN t b ON b.RecID = a.p")),
+            load.rows);
+        EXPECT_TRUE(std::ranges::any_of(*warnings, [](const String& inWarning) {
+            return inWarning.find(u"the values that lead to the records after it are not written") !=
+                   String::kNotFound;
+        }));
     }
-    // A value that the script could not place is not written; none leads to another record than it did.
-    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT a.n, b.n FROM t a LEFT OUTER JOIN t b ON b.RecID = a.p")),
-              (Rows{{"2", "NULL"}, {"1", "NULL"}, {"3", "NULL"}, {"4", "NULL"}}));
-    EXPECT_TRUE(std::ranges::any_of(*warnings, [](const String& inWarning) {
-        return inWarning.find(u"the values that lead to the records after it are not written") !=
-               String::kNotFound;
-    }));
 }
 
 /// The bytes of each value of the query, which tell the type of a variant's value and the bits of a real.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
@@ -150,9 +151,10 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
     if (statement.ends_with(';')) {
         statement.remove_suffix(1);
     }
-    const int first = ZLexer(statement).GetNextToken().type;
-    if (IsSetOfRecIDBase(statement)) {
-        mNamesFromBase = true;
+    ZLexer lexer(statement);
+    const int first = lexer.GetNextToken().type;
+    if (first == Tok::LITERAL_begin) {
+        NoteRecIDBase(statement);
     }
     try {
         std::optional<StTriggersOff> triggersOff;
@@ -165,25 +167,38 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
         ++mResult.mFailedCount;
         LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:",
                    String(inStatement) + " :: " + error.get_ErrorString(), false);
-        if (mNamesFromBase && first == Tok::LITERAL_insert) {
+        if (first == Tok::LITERAL_insert && !mBaseVariable.empty() &&
+            lexer.GetNextToken().type == Tok::LITERAL_into && lexer.GetNextToken().text == mBaseTable) {
             ForgetRecIDBase();
         }
     }
 }
 
-bool Loader_SQL::IsSetOfRecIDBase(std::string_view inStatement) {
-    // As a table's own script writes it.
-    constexpr std::string_view kBegin = "BEGIN SET ";
-    return inStatement.starts_with(kBegin) && inStatement.substr(kBegin.size()).starts_with(kRecIDBase) &&
-           inStatement.substr(kBegin.size() + kRecIDBase.size()).starts_with(" = ");
+void Loader_SQL::NoteRecIDBase(std::string_view inStatement) {
+    // As a script writes it: BEGIN SET @__RecIDBase... = (SELECT ... FROM "table"); ...
+    ZLexer lexer(inStatement);
+    lexer.GetNextToken();
+    if (lexer.GetNextToken().type != Tok::LITERAL_set) {
+        return;
+    }
+    const ZToken variable = lexer.GetNextToken();
+    if (!variable.source.starts_with(kRecIDBase)) {
+        return;
+    }
+    for (ZToken token = lexer.GetNextToken(); !IsCut(token, inStatement); token = lexer.GetNextToken()) {
+        if (token.type == Tok::LITERAL_from) {
+            mBaseVariable = variable.source;
+            mBaseTable = lexer.GetNextToken().text;
+            return;
+        }
+    }
 }
 
 void Loader_SQL::ForgetRecIDBase() {
     // The records after a record that did not go in take RecIDs one lower than the script names them by:
     // the values that lead to them, and the UPDATEs of their values, would reach other records.
-    mNamesFromBase = false;
     try {
-        Execute(String("SET " + std::string(kRecIDBase) + " = NULL"));
+        Execute(String("SET " + std::exchange(mBaseVariable, {}) + " = NULL"));
     } catch (const xException& error) {
         LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", error.get_ErrorString(), false);
         return;

@@ -22,7 +22,8 @@ namespace ork::zsql {
 class SqlDatabase;
 
 /// The variable of a table's own script that holds the RecID before the first that its records take: the
-/// script names its own records by their ranks added to it.
+/// script names its own records by their ranks added to it. A database's script follows it with the
+/// table's place among its tables.
 inline constexpr std::string_view kRecIDBase = "@__RecIDBase";
 
 /// Runs the statements of an SQL script file one after the other against a database. The text is decoded as
@@ -96,9 +97,10 @@ private:
 
     void RunStatement(std::string_view inStatement);
     void Execute(const String& inText);
-    /// Whether the statement sets kRecIDBase, as a table's own script does before its INSERTs.
-    static bool IsSetOfRecIDBase(std::string_view inStatement);
-    /// Has kRecIDBase name no record once a record of the script failed to go in.
+    /// Keeps the variable and the table of a statement that sets a RecID base, as a script does before the
+    /// INSERTs of a table whose records it names from one.
+    void NoteRecIDBase(std::string_view inStatement);
+    /// Has that variable name no record once a record of its table failed to go in.
     void ForgetRecIDBase();
 
     smart_ptr<I_Location> mDump;
@@ -107,8 +109,9 @@ private:
     I_DatabaseEx* mDatabaseEx;
     String mEncoding;
     ETriggers mTriggers;
-    /// The script has set kRecIDBase, and names its own records from it.
-    bool mNamesFromBase = false;
+    /// The variable that the script last set to a table's RecID base, and that table's name.
+    std::string mBaseVariable;
+    std::string mBaseTable;
     DumpResult mResult;
 
     /// The run's INSERT with a marker for each value, for the beginning and value count it was made for,
