@@ -1,4 +1,7 @@
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Streams/TextStreams.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Links/LinkTest.h"
 
@@ -76,6 +79,20 @@ TEST_F(ObjectPtrTest, DiagnosisFindsADanglingPointer) {
     MakePointer("ptr", MakeTable("target", 1), owner);
     owner.AssignFieldValue(*owner.get_FieldPtr("ptr"), RecIDs{1}, *CreateValueULong(2));
     EXPECT_FALSE(IsSound());
+}
+
+// A pointer whose field's files a loss left unopened, as a crash and a removed file do: the diagnosis says
+// so, and fails for nothing.
+TEST_F(ObjectPtrTest, DiagnosisReportsAPointerWhoseFieldCannotBeRead) {
+    I_TableEx& owner = MakeTable("owner", 1);
+    MakePointer("ptr", MakeTable("target", 1), owner);
+    dynamic_cast<FldStorage&>(*owner.get_FieldPtr("ptr")->get_FldStorage()).ThrowOut();
+    String report;
+    bool isSound = true;
+    EXPECT_NO_THROW(isSound = mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kLow));
+    EXPECT_FALSE(isSound);
+    EXPECT_NE(report.toUtf8().find("Files of link ptr cannot be read: "), std::string::npos)
+        << report.toUtf8();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
@@ -271,7 +272,18 @@ bool ObjectPtrLink::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel) {
         }
         return section.put_Result(true);
     }
-    const std::vector<RecID> dangling = FindDanglingPointers(*mLeftTable);
+    std::vector<RecID> dangling;
+    try {
+        dangling = FindDanglingPointers(*mLeftTable);
+    } catch (const xException& error) {
+        // The pointers are the field's values, whose files damage may have left unopened: that is what the
+        // check finds.
+        if (ioReport) {
+            *ioReport << "Files of link " << get_Name() << " cannot be read: " << error.get_ErrorString()
+                      << '\n';
+        }
+        return section.put_Result(false);
+    }
     if (details && inLevel >= EVerboseLevel::kHigh) {
         for (const RecID recID : dangling) {
             *details << recID << " - Target table RecID: " << ReadPointer(recID) << " - does not exist\n";
