@@ -1467,7 +1467,14 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         Write(") VALUES (");
         std::swap(prefix, mBuffer);
         const PositionMap& ranks = PositionsOf(ioTable);
-        std::vector<std::uint8_t> waits(columns.size(), 0);
+        // How each column's value is written: a column that names records of this table by their ranks is
+        // known once, and one that may wait is known for each record.
+        enum ERoad : std::uint8_t { kValue, kOwnRank, kStandIn };
+        std::vector<std::uint8_t> ownRoads(columns.size(), kValue);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            ownRoads[i] = NamesOwnRanks(columns[i]) ? kOwnRank : kValue;
+        }
+        std::vector<std::uint8_t> roads = ownRoads;
         std::vector<const WaitingColumn*> waitingOf(columns.size(), nullptr);
         for (const WaitingColumn& waiting : table.waiting) {
             waitingOf[waiting.column] = &waiting;
@@ -1477,11 +1484,12 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
             for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
                 records.Load(record);
                 const RecID recID = records.get_RecIDs()[record];
-                const std::uint32_t rank = recID < ranks.size() ? ranks[recID] : 0;
+                // The rank serves only the columns that may wait.
+                const std::uint32_t rank = !table.waiting.empty() && recID < ranks.size() ? ranks[recID] : 0;
                 for (const WaitingColumn& waiting : table.waiting) {
                     const bool isWaiting =
                         Waits(records, waiting.column, record, columns[waiting.column], waiting, rank);
-                    waits[waiting.column] = isWaiting;
+                    roads[waiting.column] = isWaiting ? kStandIn : ownRoads[waiting.column];
                     if (isWaiting && waiting.isForLaterTable) {
                         hasWaitingForLater = true;
                     } else if (isWaiting) {
@@ -1493,10 +1501,12 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
                     if (i) {
                         Write(u", ");
                     }
-                    if (waits[i]) {
-                        WriteStandIn(records, record, table, *waitingOf[i], rank);
-                    } else {
+                    if (roads[i] == kValue) {
+                        WriteColumnValue(records, i, record, columns[i]);
+                    } else if (roads[i] == kOwnRank) {
                         WriteRecordValue(records, i, record, columns[i]);
+                    } else {
+                        WriteStandIn(records, record, table, *waitingOf[i], rank);
                     }
                 }
                 Write(u"); ");
@@ -1677,9 +1687,13 @@ void Dumper_SQL::WriteOwnRank(std::uint32_t inRank) {
     WriteDecimal(static_cast<std::uint64_t>(inRank));
 }
 
+bool Dumper_SQL::NamesOwnRanks(const DataColumn& inData) {
+    return mTable && inData.map && inData.map == &PositionsOf(*mTable);
+}
+
 void Dumper_SQL::WriteRecordValue(const RecordBatchReader& inRecords, std::size_t inColumn,
                                   std::size_t inRecord, const DataColumn& inData) {
-    if (!mTable || !inData.map || inData.map != &PositionsOf(*mTable)) {
+    if (!NamesOwnRanks(inData)) {
         WriteColumnValue(inRecords, inColumn, inRecord, inData);
     } else if (const std::optional<std::uint32_t> rank = RankOf(inRecords, inColumn, inRecord, inData)) {
         WriteOwnRank(*rank);

@@ -185,6 +185,9 @@ private:
     /// The rank of the record that a value of a column written as ranks leads to, 0 for none; none for NULL.
     static std::optional<std::uint32_t> RankOf(const RecordBatchReader& inRecords, std::size_t inColumn,
                                                std::size_t inRecord, const DataColumn& inData);
+    /// Whether the column's values lead to the table's own records in a table's own script, and so are
+    /// written by WriteOwnRank.
+    bool NamesOwnRanks(const DataColumn& inData);
     /// WriteColumnValue, but for a value that leads to the table's own records in a table's own script,
     /// which WriteOwnRank writes.
     void WriteRecordValue(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
