@@ -2,6 +2,7 @@
 #include <set>
 
 #include "tests/KeyValues/StoreTest.h"
+#include "tests/Support/Seeds.h"
 
 namespace ork::test {
 namespace {
@@ -172,8 +173,10 @@ TEST_P(OwnedStoresModel, NothingOutlivesItsRecordOrPair) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, KeyValueModel, testing::Values(1U, 2U));
-INSTANTIATE_TEST_SUITE_P(Seeds, OwnedStoresModel, testing::Values(1U, 2U));
+INSTANTIATE_TEST_SUITE_P(Seeds, KeyValueModel, testing::ValuesIn(Seeds("QUILLFERN_STORE_MODEL_SEEDS", 1, 2)),
+                         SeedName);
+INSTANTIATE_TEST_SUITE_P(Seeds, OwnedStoresModel,
+                         testing::ValuesIn(Seeds("QUILLFERN_STORE_MODEL_SEEDS", 1, 2)), SeedName);
 
 }  // namespace
 }  // namespace ork::test

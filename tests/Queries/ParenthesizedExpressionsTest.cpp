@@ -1,6 +1,7 @@
 #include <random>
 
 #include "ZShared/Errors/Exception.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
 
@@ -140,7 +141,8 @@ TEST_P(ParenthesizedExpressionsTest, GiveTheRowsOfSqlite) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ParenthesizedExpressionsTest, testing::Range(1u, 5u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ParenthesizedExpressionsTest,
+                         testing::ValuesIn(Seeds("QUILLFERN_PARENTHESES_SEEDS", 1, 4)), SeedName);
 
 }  // namespace
 }  // namespace ork::test
