@@ -369,14 +369,17 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
          "UPDATE {t} SET par = (SELECT id FROM {t} WHERE n = {to}) WHERE n = {from}",
          "SELECT a.n, b.n FROM {t} a LEFT OUTER JOIN {t} b ON b.id = a.par"},
     };
-    // What the table holds before the script's records go in; 7 and up are records that it did not write.
+    // What the table holds before the script's records go in; 7 and up are records that it did not write,
+    // and 50 the record that an INSERT trigger adds amid the script's.
     const struct {
         const char* name;
         std::vector<const char*> before;
+        bool hasTrigger = false;
     } targets[] = {
         {"an empty table", {}},
         {"a table that holds records", {"7", "8"}},
         {"a table with a gap among its RecIDs", {"7", "8", "9", "-8"}},
+        {"a table whose INSERT trigger adds a record to it", {}, true},
     };
     int made = 0;
     int copies = 0;
@@ -404,7 +407,8 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
             for (const auto& target : targets) {
                 SCOPED_TRACE(script + " into " + target.name);
                 // A whole script makes its table where it is not there yet.
-                const bool isMade = data == EDumpData::kStructureAndRecords && target.before.empty();
+                const bool isMade =
+                    data == EDumpData::kStructureAndRecords && target.before.empty() && !target.hasTrigger;
                 const auto copy =
                     MakeDatabase(mFolder, "copy" + std::to_string(++copies),
                                  isMade ? std::vector<String>{} : std::vector{named(kind.create)});
@@ -413,6 +417,11 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                                                  : named(kind.insert, n));
                 }
                 const Rows before = isMade ? Rows{} : FetchRows(*copy->SqlSelect(named(kind.read)));
+                if (target.hasTrigger) {
+                    copy->SqlExecute(named("CREATE TRIGGER {t}_adds AFTER INSERT ON {t} FOR EACH ROW WHEN "
+                                           "NEW.n = 1 BEGIN ") +
+                                     named(kind.insert, "50") + "; END");
+                }
                 copy->SqlExecute("CREATE TABLE runs (what VARCHAR(10))");
                 if (!isMade) {
                     copy->SqlExecute(
@@ -441,7 +450,16 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                     (row.front() >= "7" ? older : written).push_back(std::move(row));
                 }
                 EXPECT_EQ(older, before);
-                if (data == EDumpData::kStructureAndRecords && !isMade) {
+                if (target.hasTrigger) {
+                    // The records after the trigger's take other RecIDs than the script names them by: a
+                    // value that leads to one is not written, and none leads to another record.
+                    EXPECT_TRUE(says(u"as a trigger adds"));
+                    for (const Row& row : written) {
+                        EXPECT_TRUE(row[1] == "NULL" || row[1] == row[0] ||
+                                    std::ranges::count(source, row) == 1)
+                            << row[0] << " leads to " << row[1];
+                    }
+                } else if (data == EDumpData::kStructureAndRecords && !isMade) {
                     // A whole script makes its table, without links, and says so where it is there already.
                     EXPECT_TRUE(says(u"already exists"));
                 } else if (target.before.size() > 2) {

@@ -167,10 +167,10 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
         ++mResult.mFailedCount;
         LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:",
                    String(inStatement) + " :: " + error.get_ErrorString(), false);
-        if (first == Tok::LITERAL_insert && !mBaseVariable.empty() &&
-            lexer.GetNextToken().type == Tok::LITERAL_into && lexer.GetNextToken().text == mBaseTable) {
-            ForgetRecIDBase();
-        }
+    }
+    if (first == Tok::LITERAL_insert && mBaseTableEx && lexer.GetNextToken().type == Tok::LITERAL_into &&
+        lexer.GetNextToken().text == mBaseTable) {
+        CheckRecIDBase(1);
     }
 }
 
@@ -189,24 +189,45 @@ void Loader_SQL::NoteRecIDBase(std::string_view inStatement) {
         if (token.type == Tok::LITERAL_from) {
             mBaseVariable = variable.source;
             mBaseTable = lexer.GetNextToken().text;
+            mBaseTableEx = mDatabaseEx ? mDatabaseEx->get_TableEx(String(mBaseTable)) : nullptr;
+            // Where deleted records have left gaps the script's statement sets no base, and says so.
+            if (mBaseTableEx && mBaseTableEx->get_RecordCount() != mBaseTableEx->get_PhysicalRecordCount()) {
+                mBaseTableEx = nullptr;
+            }
+            mBaseNext = mBaseTableEx ? mBaseTableEx->get_RecordCount() : 0;
             return;
         }
     }
 }
 
-void Loader_SQL::ForgetRecIDBase() {
-    // The records after a record that did not go in take RecIDs one lower than the script names them by:
-    // the values that lead to them, and the UPDATEs of their values, would reach other records.
+void Loader_SQL::CheckRecIDBase(std::size_t inRows) {
+    // The script names its records by their ranks from the base: the record of each INSERT must take the
+    // RecID after the last, and no other record may come between, so the table stays without gaps and
+    // holds as many records as the base and the script's INSERTs so far make.
+    mBaseNext += inRows;
+    const std::uint32_t count = mBaseTableEx->get_RecordCount();
+    if (count == mBaseNext && mBaseTableEx->get_PhysicalRecordCount() == mBaseNext) {
+        return;
+    }
+    ForgetRecIDBase(
+        count < mBaseNext
+            ? "a record of the script did not go in: the values that lead to the records after it "
+              "are not written"
+            : "records that the script did not write, as a trigger adds, came in among its own: "
+              "the values that lead to the records after them are not written");
+}
+
+void Loader_SQL::ForgetRecIDBase(const char* inWhy) {
+    // The records after the change take other RecIDs than the script names them by: the values that lead
+    // to them, and the UPDATEs of their values, would reach other records.
+    mBaseTableEx = nullptr;
     try {
         Execute(String("SET " + std::exchange(mBaseVariable, {}) + " = NULL"));
     } catch (const xException& error) {
         LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", error.get_ErrorString(), false);
         return;
     }
-    LogWarning("Load SQL Dump:",
-               String("a record of the script did not go in: the values that lead to the records after it "
-                      "are not written"),
-               false);
+    LogWarning("Load SQL Dump:", String(inWhy), false);
 }
 
 std::size_t Loader_SQL::ScanInsert(std::string_view inText, std::size_t inStart, std::string_view& outPrefix,
@@ -360,6 +381,9 @@ void Loader_SQL::RunBound(const Insert& inInsert) {
     try {
         mPrepared->statement->SqlExecute();
         ++mResult.mSuccessfulCount;
+        if (mBaseTableEx && mBaseTableEx == mPrepared->table) {
+            CheckRecIDBase(1);
+        }
     } catch (const xException&) {
         // The statement's own text fails as it would have, and is counted and logged so; or it succeeds
         // where the prepared one could not run, which is then made anew.
@@ -384,6 +408,9 @@ void Loader_SQL::RunJoined(std::span<const Insert> inInserts, I_TableEx& ioTable
         try {
             Execute(String(mRunText));
             mResult.mSuccessfulCount += inInserts.size();
+            if (table == mBaseTableEx) {
+                CheckRecIDBase(inInserts.size());
+            }
             return;
         } catch (const xException&) {
             // The rows are added in their order, and those before the failing one stay: that one runs alone,
@@ -392,6 +419,9 @@ void Loader_SQL::RunJoined(std::span<const Insert> inInserts, I_TableEx& ioTable
             const std::size_t added =
                 after > before ? std::min<std::size_t>(after - before, inInserts.size() - 1) : 0;
             mResult.mSuccessfulCount += added;
+            if (table == mBaseTableEx) {
+                CheckRecIDBase(added);
+            }
             RunStatement(inInserts[added].statement);
             inInserts = inInserts.subspan(added + 1);
         }
@@ -587,7 +617,8 @@ bool Loader_SQL::BindRow(std::string_view inRow, I_TableEx& ioTable) {
         mPrepared = Prepared{.prefix = mRunPrefix,
                              .count = count,
                              .statement = mDatabase.CreateSqlStatement(String(text)),
-                             .targets = std::move(*targets)};
+                             .targets = std::move(*targets),
+                             .table = &ioTable};
     }
     for (std::uint32_t position = 0; position < count; ++position) {
         if (!BindValue(position, mRowValues[position])) {

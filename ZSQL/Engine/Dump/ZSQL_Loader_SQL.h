@@ -100,8 +100,12 @@ private:
     /// Keeps the variable and the table of a statement that sets a RecID base, as a script does before the
     /// INSERTs of a table whose records it names from one.
     void NoteRecIDBase(std::string_view inStatement);
-    /// Has that variable name no record once a record of its table failed to go in.
-    void ForgetRecIDBase();
+    /// After inRows more of the script's records went into the table of the base, has the variable name no
+    /// record once the table holds other records than those the base and the script's ranks name: one of
+    /// the script's failed to go in, or a trigger added others.
+    void CheckRecIDBase(std::size_t inRows);
+    /// Sets the variable to NULL, and says why in the warnings log.
+    void ForgetRecIDBase(const char* inWhy);
 
     smart_ptr<I_Location> mDump;
     smart_ptr<I_Location> mSideFile;
@@ -112,6 +116,10 @@ private:
     /// The variable that the script last set to a table's RecID base, and that table's name.
     std::string mBaseVariable;
     std::string mBaseTable;
+    /// That table, while the base still names the script's records in it, and the count of records that
+    /// it then holds once the script's INSERTs so far are in.
+    I_TableEx* mBaseTableEx = nullptr;
+    std::size_t mBaseNext = 0;
     DumpResult mResult;
 
     /// The run's INSERT with a marker for each value, for the beginning and value count it was made for,
@@ -121,6 +129,7 @@ private:
         std::size_t count = 0;
         smart_ptr<I_SqlStatement> statement;
         std::vector<EValueCategory> targets;
+        I_TableEx* table = nullptr;
     };
     std::optional<Prepared> mPrepared;
     std::vector<RowValue> mRowValues;
