@@ -299,18 +299,36 @@ TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTab
         }
     }
     // A database's records alone go into tables that have their links too, those of a table to one whose
-    // records come after its own among them.
+    // records come after its own among them, and before them.
     for (const char* create :
-         {"CREATE TABLE early (n LONG, p ULONG, k LONG)", "CREATE TABLE late (n LONG UNIQUE)",
+         {"CREATE TABLE early (n LONG, p ULONG, k LONG)",
+          "CREATE TABLE late (n LONG UNIQUE, id LONG IDENTITY UNIQUE)",
+          "CREATE TABLE post (n LONG, q ULONG, r LONG)",
           "ALTER TABLE early MODIFY p OBJECTPTR CONSTRAINT early_p REFERENCES late ON DELETE SET NULL",
-          "ALTER TABLE early ADD CONSTRAINT early_k FOREIGN KEY (k) REFERENCES late(n)"}) {
+          "ALTER TABLE early ADD CONSTRAINT early_k FOREIGN KEY (k) REFERENCES late(n)",
+          "ALTER TABLE post MODIFY q OBJECTPTR CONSTRAINT post_q REFERENCES late ON DELETE SET NULL",
+          "ALTER TABLE post ADD CONSTRAINT post_r FOREIGN KEY (r) REFERENCES late(id)",
+          "CREATE BINARY LINK lp ON TABLES (late, post) AS ONE TO ONE",
+          "CREATE KEYVALUE ln FOR TABLE late"}) {
         Execute(create);
         creates.emplace_back(create);
     }
-    Execute("INSERT INTO late VALUES (1), (2)");
+    Execute("INSERT INTO late (n) VALUES (1), (2)");
     Execute("INSERT INTO early VALUES (1, 2, 1), (2, NULL, 2), (3, 1, NULL)");
+    Execute("INSERT INTO post VALUES (1, 2, 2), (2, 1, NULL), (3, NULL, 1)");
+    // A link's pairs and a table's store name records by their ranks too.
+    Execute("LINK RECORDS(1, 2) OF late WITH RECORDS(2, 3) OF post USING lp");
+    Execute("KEYVALUE ln OF TABLE late INSERT ('2.w': 'two')");
+    const char* pairs = "SELECT n, lp->n FROM late";
+    const char* notes = "KEYVALUE ln OF TABLE late GET (ALL)";
     const char* early = "SELECT e.n, l.n, e.k FROM early e LEFT OUTER JOIN late l ON l.RecID = e.p";
+    const char* post =
+        "SELECT p.n, l.n, m.n FROM post p LEFT OUTER JOIN late l ON l.RecID = p.q "
+        "LEFT OUTER JOIN late m ON m.id = p.r";
     reads.emplace_back(early, Query(early));
+    reads.emplace_back(post, Query(post));
+    reads.emplace_back(pairs, Query(pairs));
+    reads.emplace_back(notes, Query(notes));
     mDatabase->Dump(*mFolder.LocationOf("records.sql"), EDumpFormat::kSql, EDumpData::kRecords, false,
                     OS_Type::kWindows, "UTF-8");
     const auto target = MakeDatabase(mFolder, "records", creates);
@@ -318,15 +336,28 @@ TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTab
     for (const auto& [read, rows] : reads) {
         EXPECT_EQ(FetchRows(*target->SqlSelect(read)), rows) << read;
     }
-    // Its ranks count a table's records from its first: where the tables hold records, its UPDATEs change
-    // none of those, and it says so.
+    // Where the tables hold records, it names its own from the last RecID of each, and changes none of
+    // those; where deleted records have left gaps, which its records fill, it says so.
     const auto held = MakeDatabase(mFolder, "held", creates);
     held->SqlExecute("INSERT INTO t1 (n) VALUES (7), (8)");
     held->SqlExecute("INSERT INTO early (n) VALUES (7), (8)");
-    const char* kept[] = {"SELECT RecID, n, p FROM t1", "SELECT RecID, n, p, k FROM early"};
+    held->SqlExecute("INSERT INTO late (n) VALUES (7), (8)");
+    held->SqlExecute("INSERT INTO t2 (n) VALUES (7), (8), (9)");
+    held->SqlExecute("DELETE FROM t2 WHERE n = 8");
+    const char* kept[] = {"SELECT RecID, n, p FROM t1 WHERE n >= 7",
+                          "SELECT RecID, n, p, k FROM early WHERE n >= 7",
+                          "SELECT RecID, n, par FROM t2 WHERE n >= 7"};
     std::vector<Rows> before;
     for (const char* read : kept) {
         before.push_back(FetchRows(*held->SqlSelect(read)));
+    }
+    std::vector<std::pair<String, Rows>> written;
+    for (const auto& [read, rows] : reads) {
+        if (read == early || read == post || read == reads.front().first) {
+            written.emplace_back(read, FetchRows(*held->SqlSelect(read)));
+            written.back().second.insert(written.back().second.end(), rows.begin(), rows.end());
+            std::ranges::sort(written.back().second);
+        }
     }
     const auto warnings = MakeRef<ArrayOfClasses<String>>();
     InitQueryOptions(warnings, nullptr, nullptr);
@@ -335,13 +366,24 @@ TEST_F(SqlDumpTest, AScriptOfRecordsBringsBackRecordsThatLeadToRecordsOfTheirTab
         held->SqlLoadDump(*mFolder.LocationOf("records.sql"), nullptr, nullptr, "");
     }
     for (std::size_t read = 0; read < std::size(kept); ++read) {
-        Rows rows = FetchRows(*held->SqlSelect(kept[read]));
-        rows.resize(std::min(rows.size(), before[read].size()));
-        EXPECT_EQ(rows, before[read]) << kept[read];
+        EXPECT_EQ(FetchRows(*held->SqlSelect(kept[read])), before[read]) << kept[read];
     }
-    EXPECT_TRUE(std::ranges::any_of(*warnings, [](const String& inWarning) {
-        return inWarning.find(u"The table \"t1\" holds records already") != String::kNotFound;
-    }));
+    for (const auto& [read, rows] : written) {
+        Rows loaded = FetchRows(*held->SqlSelect(read));
+        std::ranges::sort(loaded);
+        EXPECT_EQ(loaded, rows) << read;
+    }
+    // Where a link's or a store's table held records, its pairs, which can name records only by their
+    // ranks, are not written, and it says so.
+    EXPECT_EQ(FetchRows(*held->SqlSelect(pairs)),
+              (Rows{{"7", "NULL"}, {"8", "NULL"}, {"1", "NULL"}, {"2", "NULL"}}));
+    EXPECT_EQ(FetchRows(*held->SqlSelect(notes)), Rows{});
+    for (const char16_t* said : {u"gaps among the RecIDs of \"t2\"", u"the pairs of the link \"lp\"",
+                                 u"the pairs of the store \"ln\""}) {
+        EXPECT_TRUE(std::ranges::any_of(*warnings, [&](const String& inWarning) {
+            return inWarning.find(said) != String::kNotFound;
+        })) << String(said).toUtf8();
+    }
 }
 
 TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersAlone) {
@@ -486,7 +528,8 @@ TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
                     OS_Type::kUnix, "");
     // The script's record of n 2 fails, for a key that the table holds or a check that the copy has: those
     // after it take RecIDs one lower than the script names them by. A value that the script could not place
-    // is not written, and none leads to another record than it did.
+    // is not written, and none leads to another record than it did: from then on, not even one that leads to
+    // a record already in.
     const struct {
         const char* script;
         const char* refusal;
@@ -498,7 +541,7 @@ TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
         // A database's script names the records of its tables by their ranks from the first.
         {"all.sql",
          "ALTER TABLE t ADD CONSTRAINT not2 CHECK (n <> 2)",
-         {{"1", "NULL"}, {"3", "NULL"}, {"4", "1"}}},
+         {{"1", "NULL"}, {"3", "NULL"}, {"4", "NULL"}}},
     };
     for (const auto& load : loads) {
         SCOPED_TRACE(load.script);

@@ -597,6 +597,7 @@ void Dumper_SQL::DumpData() {
             for (std::size_t place = 0; place < tables.size(); ++place) {
                 mDataOrder[tables[place]] = place;
             }
+            FindNamedTables(tables);
         }
         for (I_TableEx* table : tables) {
             WriteTableData(*table);
@@ -891,8 +892,10 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwn
     WriteNewLine(2);
     WriteHead(ioStore.get_Name().view(), "KeyValue data");
     const smart_ptr<I_KeyValueIterator> pair = ioStore.CreateIterator();
+    const Guard guard = GuardOf(inRecordTables, "store", ioStore.get_Name().view());
     Text prefix;
     std::swap(prefix, mBuffer);
+    Write(guard.start);
     Write("KEYVALUE ");
     WriteName(ioStore.get_Name().view());
     if (!inOwnerKind.empty()) {
@@ -941,6 +944,7 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwn
         Write(": ");
         WriteTypedLiteral(*pair->GetValue(), ioStore.get_Name().view());
         Write(" );");
+        Write(guard.end);
         WriteNewLine();
         Flush();
     }
@@ -1414,21 +1418,107 @@ const Dumper_SQL::PositionMap& Dumper_SQL::PositionsOf(I_TableEx& inTable) {
     return positions;
 }
 
+namespace {
+
+/// The table whose records the field's values name by their RecIDs: a pointer's target, or the table of
+/// the identity field of a foreign key; else null.
+I_TableEx* RecordsNamedBy(I_FieldEx& inField,
+                          const std::unordered_map<const I_FieldEx*, I_TableEx*>& inIdentityKeys) {
+    if (const auto found = inIdentityKeys.find(&inField); found != inIdentityKeys.end()) {
+        return found->second;
+    }
+    if (inField.get_Type() == EValueType::kObjectPtr) {
+        if (const auto* pointer = QueryAs<I_FldObjectPtr>(&inField)) {
+            return QueryAs<I_TableEx>(pointer->get_Target().get());
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+bool HasStores(I_TableEx& inTable) {
+    return std::ranges::any_of(inTable.get_KeyValues(), [](const smart_ptr<I_KeyValueEx>& inStore) {
+        return !inStore->get_IsTemporary();
+    });
+}
+
+}  // namespace
+
+void Dumper_SQL::FindNamedTables(std::span<I_TableEx* const> inTables) {
+    // A table that the script writes no records of keeps its records' RecIDs.
+    const auto named = [&](I_Table* inTable) {
+        if (const auto* table = QueryAs<I_TableEx>(inTable); table && mDataOrder.contains(table)) {
+            mNamedTables.insert(table);
+        }
+    };
+    for (I_TableEx* table : inTables) {
+        for (I_FieldEx* field : GetStoredFields(*table)) {
+            if (I_TableEx* target = RecordsNamedBy(*field, mIdentityKeys); mDataOrder.contains(target)) {
+                mNamedTables.insert(target);
+            }
+        }
+        if (HasStores(*table)) {
+            mNamedTables.insert(table);
+        }
+    }
+    for (I_Link* link : GetLinksForDump(mDatabase)) {
+        if (!link->get_IsSystem() &&
+            (link->get_Kind() == ELinkKind::kBinary || link->get_KeyValueCount() != 0)) {
+            named(link->GetTable(1));
+            named(link->GetTable(2));
+        }
+    }
+}
+
+Dumper_SQL::Guard Dumper_SQL::GuardOf(std::span<I_TableEx* const> inTables, std::string_view inWhat,
+                                      std::u16string_view inName) {
+    Guard guard;
+    std::vector<std::string> bases;
+    std::u16string tables;
+    for (I_TableEx* table : inTables) {
+        std::string base = table ? RankBaseOf(table) : std::string();
+        if (base.empty() || std::ranges::find(bases, base) != bases.end()) {
+            continue;
+        }
+        bases.push_back(std::move(base));
+        tables += tables.empty() ? u"" : u" or ";
+        tables += QuotedName(table->get_Name().view());
+    }
+    if (bases.empty()) {
+        return guard;
+    }
+    std::swap(guard.start, mBuffer);
+    for (const std::string& base : bases) {
+        Write(&base == &bases.front() ? "BEGIN IF " : " AND ");
+        Write(base);
+        Write(" = 0");
+    }
+    Write(" THEN ");
+    std::swap(guard.start, mBuffer);
+    std::swap(guard.end, mBuffer);
+    Write(" ELSE RAISE 50000, ");
+    std::u16string message(u"Records of ");
+    message += tables;
+    message += u" were there before this script, or some of its own failed to go in: the pairs of the ";
+    message.append(inWhat.begin(), inWhat.end());
+    message += u" ";
+    message += QuotedName(inName);
+    message += u", which name its records by their ranks alone, are not written";
+    WriteStringLiteral(message);
+    Write("; END IF END;");
+    std::swap(guard.end, mBuffer);
+    return guard;
+}
+
 Dumper_SQL::TableColumns Dumper_SQL::ColumnsOf(I_TableEx& ioTable) {
     TableColumns table;
     for (I_FieldEx* field : GetStoredFields(ioTable)) {
-        const PositionMap* map = nullptr;
-        if (field->get_Type() == EValueType::kObjectPtr) {
-            if (const auto* pointer = QueryAs<I_FldObjectPtr>(field)) {
-                if (auto* target = QueryAs<I_TableEx>(pointer->get_Target().get())) {
-                    map = &PositionsOf(*target);
-                }
-            }
-        }
-        if (const auto found = mIdentityKeys.find(field); found != mIdentityKeys.end()) {
-            map = &PositionsOf(*found->second);
-        }
-        table.columns.push_back({field, map});
+        I_TableEx* target = RecordsNamedBy(*field, mIdentityKeys);
+        const PositionMap* map = target ? &PositionsOf(*target) : nullptr;
+        table.columns.push_back({field, map, target, map ? RankBaseOf(target) : std::string()});
         table.reads.push_back({field, ReadOf(*field, map)});
     }
     table.waiting = WaitingColumnsOf(ioTable, table.columns);
@@ -1450,7 +1540,8 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     bool hasWaiting = false;
     bool hasWaitingForLater = false;
     if (!columns.empty()) {
-        const StValue base(mOwnBase, NamesOwnRecordsFromBase(table) ? BaseOf(ioTable) : std::string());
+        const StValue base(mOwnBase,
+                           NamesOwnRecordsFromBase(ioTable, table) ? BaseOf(ioTable) : std::string());
         if (!mOwnBase.empty()) {
             WriteRecIDBase(ioTable);
         }
@@ -1472,7 +1563,7 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         enum ERoad : std::uint8_t { kValue, kOwnRank, kStandIn };
         std::vector<std::uint8_t> ownRoads(columns.size(), kValue);
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            ownRoads[i] = NamesOwnRanks(columns[i]) ? kOwnRank : kValue;
+            ownRoads[i] = columns[i].base.empty() ? kValue : kOwnRank;
         }
         std::vector<std::uint8_t> roads = ownRoads;
         std::vector<const WaitingColumn*> waitingOf(columns.size(), nullptr);
@@ -1636,16 +1727,28 @@ std::optional<std::uint32_t> Dumper_SQL::RankOf(const RecordBatchReader& inRecor
     return recID < inData.map->size() ? (*inData.map)[recID] : 0;
 }
 
-bool Dumper_SQL::NamesOwnRecordsFromBase(const TableColumns& inTable) {
+bool Dumper_SQL::NamesOwnRecordsFromBase(I_TableEx& inTable, const TableColumns& inColumns) {
     if (!mTable) {
-        return mData == EDumpData::kRecords && !inTable.waiting.empty();
+        return mData == EDumpData::kRecords &&
+               (!inColumns.waiting.empty() || mNamedTables.contains(&inTable));
     }
     const PositionMap* own = &PositionsOf(*mTable);
-    return !inTable.waiting.empty() ||
-           std::ranges::any_of(inTable.columns, [&](const DataColumn& inData) { return inData.map == own; });
+    // The keys of its stores begin with its records' ranks.
+    return !inColumns.waiting.empty() || HasStores(inTable) ||
+           std::ranges::any_of(inColumns.columns,
+                               [&](const DataColumn& inData) { return inData.map == own; });
 }
 
-std::string Dumper_SQL::BaseOf(I_TableEx& inTable) const {
+std::string Dumper_SQL::RankBaseOf(const I_TableEx* inTable) {
+    if (mTable) {
+        return inTable == mTable ? std::string(kRecIDBase) : std::string();
+    }
+    // A database's whole script goes into a database that it makes.
+    return mData == EDumpData::kRecords && inTable && mNamedTables.contains(inTable) ? BaseOf(*inTable)
+                                                                                     : std::string();
+}
+
+std::string Dumper_SQL::BaseOf(const I_TableEx& inTable) const {
     if (mTable) {
         return std::string(kRecIDBase);
     }
@@ -1659,20 +1762,14 @@ void Dumper_SQL::WriteRecIDBase(I_TableEx& ioTable) {
     WriteNewLine();
     Write("BEGIN SET ");
     Write(mOwnBase);
-    // The ranks of a database's script count every table's records from its first.
-    Write(mTable ? " = (SELECT CASE WHEN COUNT(*) = COALESCE(MAX(RecID), 0) THEN COUNT(*) END FROM "
-                 : " = (SELECT CASE WHEN COUNT(*) = 0 THEN 0 END FROM ");
+    Write(" = (SELECT CASE WHEN COUNT(*) = COALESCE(MAX(RecID), 0) THEN COUNT(*) END FROM ");
     Write(name);
     Write("); IF ");
     Write(mOwnBase);
     Write(" IS NULL THEN RAISE 50000, ");
-    std::u16string message(mTable ? u"Deleted records have left gaps among the RecIDs of " : u"The table ");
+    std::u16string message(u"Deleted records have left gaps among the RecIDs of ");
     message += name;
-    message += std::u16string_view(
-        mTable
-            ? u", which the records of this script take first: the values that lead to them are not written"
-            : u" holds records already, which the ranks of this script do not count: the values that lead "
-              u"to records written after their own are not written");
+    message += u", which the records of this script take first: the values that lead to them are not written";
     WriteStringLiteral(message);
     Write("; END IF END; ");
     Flush();
@@ -1687,16 +1784,17 @@ void Dumper_SQL::WriteOwnRank(std::uint32_t inRank) {
     WriteDecimal(static_cast<std::uint64_t>(inRank));
 }
 
-bool Dumper_SQL::NamesOwnRanks(const DataColumn& inData) {
-    return mTable && inData.map && inData.map == &PositionsOf(*mTable);
-}
-
 void Dumper_SQL::WriteRecordValue(const RecordBatchReader& inRecords, std::size_t inColumn,
                                   std::size_t inRecord, const DataColumn& inData) {
-    if (!NamesOwnRanks(inData)) {
+    if (inData.base.empty()) {
         WriteColumnValue(inRecords, inColumn, inRecord, inData);
     } else if (const std::optional<std::uint32_t> rank = RankOf(inRecords, inColumn, inRecord, inData)) {
-        WriteOwnRank(*rank);
+        // A rank of 0 names no record, also in a table that holds records.
+        if (*rank != 0) {
+            Write(inData.base);
+            Write(" + ");
+        }
+        WriteDecimal(static_cast<std::uint64_t>(*rank));
     } else {
         Write(u"NULL");
     }
@@ -1727,7 +1825,7 @@ void Dumper_SQL::WriteWaitingValues(I_TableEx& ioTable, const TableColumns& inTa
     }
     const PositionMap& ranks = PositionsOf(ioTable);
     const std::u16string tableName = QuotedName(ioTable.get_Name().view());
-    const StValue base(mOwnBase, NamesOwnRecordsFromBase(inTable) ? BaseOf(ioTable) : std::string());
+    const StValue base(mOwnBase, NamesOwnRecordsFromBase(ioTable, inTable) ? BaseOf(ioTable) : std::string());
     RecordBatchReader records(ioTable, reads);
     while (records.ReadNext()) {
         for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
@@ -2099,7 +2197,10 @@ void Dumper_SQL::WriteLinkRecords(I_Link& inLink) {
     };
     std::vector<std::uint32_t> leftList;
     std::vector<std::uint32_t> rightList;
+    I_TableEx* const sides[] = {first, second};
+    const Guard guard = GuardOf(sides, "link", inLink.get_Name().view());
     const auto writeStatement = [&] {
+        Write(guard.start);
         Write("LINK RECORDS(");
         for (std::size_t i = 0; i < leftList.size(); ++i) {
             Write(i ? "," : "");
@@ -2117,6 +2218,7 @@ void Dumper_SQL::WriteLinkRecords(I_Link& inLink) {
         Write(" USING ");
         WriteName(inLink.get_Name().view());
         Write("; ");
+        Write(guard.end);
         WriteNewLine();
         Flush();
         leftList.clear();

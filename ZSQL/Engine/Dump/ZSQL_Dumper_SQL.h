@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ORK/publ/Constraint/ORK_ConstraintTypes.h"
@@ -125,10 +126,15 @@ private:
     void WriteTableData(I_TableEx& ioTable);
     /// The bytes go to the side file, and their place in it to the script.
     void WriteSideFileValue(std::span<const std::uint8_t> inBytes);
-    /// A field of the table's data, and the ranks that its values are written as, if any.
+    /// A field of the table's data, and the ranks that its values are written as, if any, of the records of
+    /// target.
     struct DataColumn {
         I_FieldEx* field;
         const PositionMap* map;
+        I_TableEx* target = nullptr;
+        /// The variable that those ranks are counted from, as WriteRecordValue writes them; empty where they
+        /// stand alone.
+        std::string base;
     };
     /// A column of a table's own script, or of a database's script of records alone, whose values lead to
     /// records that may not be in yet when their INSERT runs: an object pointer, or a foreign key, to its
@@ -174,22 +180,32 @@ private:
     /// their ranks counted from the RecID before the first that they take, which a variable of the load
     /// keeps. That is the table's last RecID where it has no gaps; the gaps that deleted records leave take
     /// new records first, so there the variable is NULL, and the script says so. A database's script of
-    /// records, whose ranks count every table's records from the first, keeps such a variable for each
-    /// table whose UPDATEs name its records, 0 where the table is empty and NULL, said so, where it is not.
-    bool NamesOwnRecordsFromBase(const TableColumns& inTable);
+    /// records alone, which may run into tables that hold records, keeps such a variable for each table
+    /// whose records it names, from the values of pointers and keys or from its UPDATEs.
+    bool NamesOwnRecordsFromBase(I_TableEx& inTable, const TableColumns& inColumns);
+    /// The variable that a script counts the ranks of the table's records from, as WriteRecIDBase sets it,
+    /// or empty where the script names them by their ranks alone.
+    std::string RankBaseOf(const I_TableEx* inTable);
+    /// In a database's script of records alone, the tables whose records its values, link pairs and keys
+    /// of stores name by their ranks.
+    void FindNamedTables(std::span<I_TableEx* const> inTables);
+    /// What a statement that names records of inTables by their ranks alone stands between: a link's pairs
+    /// and a store's keys take no variable, so they are written only where the variable of each of those
+    /// tables is 0, and refused, saying so, where it is not. Both empty where no variable counts them.
+    struct Guard {
+        std::u16string start;
+        std::u16string end;
+    };
+    Guard GuardOf(std::span<I_TableEx* const> inTables, std::string_view inWhat, std::u16string_view inName);
     /// The variable that holds the table's base.
-    std::string BaseOf(I_TableEx& inTable) const;
+    std::string BaseOf(const I_TableEx& inTable) const;
     void WriteRecIDBase(I_TableEx& ioTable);
     /// A rank of the table's own records as the script writes it: from the base in a table's own script.
     void WriteOwnRank(std::uint32_t inRank);
     /// The rank of the record that a value of a column written as ranks leads to, 0 for none; none for NULL.
     static std::optional<std::uint32_t> RankOf(const RecordBatchReader& inRecords, std::size_t inColumn,
                                                std::size_t inRecord, const DataColumn& inData);
-    /// Whether the column's values lead to the table's own records in a table's own script, and so are
-    /// written by WriteOwnRank.
-    bool NamesOwnRanks(const DataColumn& inData);
-    /// WriteColumnValue, but for a value that leads to the table's own records in a table's own script,
-    /// which WriteOwnRank writes.
+    /// WriteColumnValue, but for a value of a column whose ranks are counted from a variable of the load.
     void WriteRecordValue(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
                           const DataColumn& inData);
     void WriteStandIn(const RecordBatchReader& inRecords, std::size_t inRecord, const TableColumns& inTable,
@@ -231,6 +247,7 @@ private:
     /// In a database's script of records alone, each table's place among the tables whose records it
     /// writes, and the tables with values that wait for a later one's records.
     std::unordered_map<const I_TableEx*, std::size_t> mDataOrder;
+    std::unordered_set<const I_TableEx*> mNamedTables;
     std::vector<I_TableEx*> mLaterTables;
     /// While the values of records are written, where a text may be an expression.
     bool mIsInRecords = false;
