@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -516,12 +518,17 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
 }
 
 TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
-    // Each record leads to the next one, written after it, and the last back to the first.
+    // Each record leads to the next one, written after it, and the last back to the second. The reals of the
+    // second and the third are no literals that the load binds as they are, so that the last is bound before
+    // the second fails.
     const char* create =
-        "CREATE TABLE t (n LONG UNIQUE, p OBJECTPTR CONSTRAINT t_p REFERENCES t ON DELETE SET NULL)";
+        "CREATE TABLE t (n LONG UNIQUE, d DOUBLE, p OBJECTPTR CONSTRAINT t_p REFERENCES t ON "
+        "DELETE SET NULL)";
     Execute(create);
-    Execute("INSERT INTO t (n) VALUES (1), (2), (3), (4)");
-    Execute("UPDATE t SET p = (SELECT b.RecID FROM t b WHERE b.n = t.n % 4 + 1)");
+    Execute("INSERT INTO t (n, d) VALUES (1, 0), (2, 1e300), (3, 1e300), (4, 0)");
+    Execute(
+        "UPDATE t SET p = (SELECT b.RecID FROM t b WHERE b.n = CASE WHEN t.n = 4 THEN 2 ELSE t.n % 4 + 1 "
+        "END)");
     mDatabase->DumpTable(*mDatabase->get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql,
                          EDumpData::kRecords, false, OS_Type::kUnix, "");
     mDatabase->Dump(*mFolder.LocationOf("all.sql"), EDumpFormat::kSql, EDumpData::kRecords, false,

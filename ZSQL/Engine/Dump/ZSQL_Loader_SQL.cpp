@@ -10,9 +10,11 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Database/ORK_StTriggersOff.h"
+#include "ORK/publ/Field/ORK_FieldContent.h"
 #include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ORK/publ/Sql/ORK_I_Cursor.h"
 #include "ORK/publ/Sql/ORK_SqlScript.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlDatabase.h"
@@ -156,6 +158,10 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
     if (first == Tok::LITERAL_begin) {
         NoteRecIDBase(statement);
     }
+    // Only a statement of another kind than an INSERT sets a variable.
+    if (first != Tok::LITERAL_insert) {
+        mKnownBases.clear();
+    }
     try {
         std::optional<StTriggersOff> triggersOff;
         if (mTriggers == ETriggers::kNotForUpdates && mDatabaseEx && first == Tok::LITERAL_update) {
@@ -221,6 +227,8 @@ void Loader_SQL::ForgetRecIDBase(const char* inWhy) {
     // The records after the change take other RecIDs than the script names them by: the values that lead
     // to them, and the UPDATEs of their values, would reach other records.
     mBaseTableEx = nullptr;
+    mKnownBases.clear();
+    ++mForgottenBases;
     try {
         Execute(String("SET " + std::exchange(mBaseVariable, {}) + " = NULL"));
     } catch (const xException& error) {
@@ -301,7 +309,9 @@ std::size_t Loader_SQL::ScanInsert(std::string_view inText, std::size_t inStart,
                 depth = 1;
                 break;
             case EPart::kRow:
-                if ((kind == 'w' && !IsLiteralWord(text.substr(begin, position - begin))) ||
+                // A RecID base that the script set stays as it is while the statement runs.
+                if ((kind == 'w' && !IsLiteralWord(text.substr(begin, position - begin)) &&
+                     !(begin > 0 && text.substr(begin - 1).starts_with(kRecIDBase))) ||
                     (kind == '(' && (begin == 0 || text[begin - 1] != '$'))) {
                     part = EPart::kOther;
                     break;
@@ -369,8 +379,14 @@ void Loader_SQL::RunRows(std::span<const Insert> inInserts) {
     std::size_t waiting = 0;
     for (std::size_t position = 0; position < inInserts.size(); ++position) {
         if (BindRow(inInserts[position].row, *table)) {
+            const std::size_t forgotten = mForgottenBases;
             RunJoined(inInserts.subspan(waiting, position - waiting), *table);
-            RunBound(inInserts[position]);
+            // A RecID base that the rows before it forgot is bound anew.
+            if (forgotten == mForgottenBases || BindRow(inInserts[position].row, *table)) {
+                RunBound(inInserts[position]);
+            } else {
+                RunStatement(inInserts[position].statement);
+            }
             waiting = position + 1;
         }
     }
@@ -562,6 +578,33 @@ bool Loader_SQL::ReadPlainRow(std::string_view inRow, std::vector<RowValue>& out
             }
             value.text = inRow.substr(at, end - at);
             at = end;
+        } else if (first == '@') {
+            // A RecID base that the script set, and a rank added to it.
+            if (!inRow.substr(at).starts_with(kRecIDBase)) {
+                return false;
+            }
+            std::size_t end = at + 1;
+            while (end < inRow.size() && IsWordByte(inRow[end])) {
+                ++end;
+            }
+            value.kind = RowValue::EKind::kBase;
+            value.word = inRow.substr(at, end - at);
+            at = end;
+            skipBlanks();
+            if (at == inRow.size() || inRow[at] != '+') {
+                return false;
+            }
+            ++at;
+            skipBlanks();
+            end = at;
+            while (end < inRow.size() && IsDigitByte(inRow[end])) {
+                ++end;
+            }
+            if (end == at || (end < inRow.size() && (IsWordByte(inRow[end]) || inRow[end] == '.'))) {
+                return false;
+            }
+            value.text = inRow.substr(at, end - at);
+            at = end;
         } else if (IsWordByte(first)) {
             std::size_t end = at;
             while (end < inRow.size() && IsWordByte(inRow[end])) {
@@ -628,6 +671,34 @@ bool Loader_SQL::BindRow(std::string_view inRow, I_TableEx& ioTable) {
     return true;
 }
 
+std::optional<std::optional<std::uint64_t>> Loader_SQL::ValueOfBase(std::string_view inVariable) {
+    for (const KnownBase& known : mKnownBases) {
+        if (known.variable == inVariable) {
+            return known.value;
+        }
+    }
+    std::optional<std::uint64_t> value;
+    try {
+        const smart_ptr<I_Cursor> cursor =
+            static_cast<I_SqlDatabase&>(mDatabase).SqlSelect(String("SELECT " + std::string(inVariable)));
+        if (!cursor || !cursor->NextRecord()) {
+            return std::nullopt;
+        }
+        const smart_ptr<I_Value> read = ReadFieldContent(*cursor->get_Field(1));
+        if (!read->get_IsNull()) {
+            if (!IsInteger(read->get_Category())) {
+                return std::nullopt;
+            }
+            value = read->get_ULLong();
+        }
+    } catch (const xException&) {
+        // The statement's own text reads the variable, and fails as it does.
+        return std::nullopt;
+    }
+    mKnownBases.push_back({std::string(inVariable), value});
+    return value;
+}
+
 const String& Loader_SQL::TextOf(std::string_view inQuoted) {
     // As the lexer gives a text: each escape pair stands for its second byte.
     mBoundText.clear();
@@ -676,6 +747,20 @@ bool Loader_SQL::BindValue(std::uint32_t inPosition, const RowValue& inValue) {
                 return false;
             }
             statement.BindDouble(inPosition, number);
+            return true;
+        }
+        case RowValue::EKind::kBase: {
+            std::uint64_t rank = 0;
+            const auto parsed = std::from_chars(text.data(), text.data() + text.size(), rank);
+            const std::optional<std::optional<std::uint64_t>> base = ValueOfBase(inValue.word);
+            if (!IsNumberCategory(target) || parsed.ec != std::errc() || !base) {
+                return false;
+            }
+            if (*base) {
+                statement.BindULLong(inPosition, **base + rank);
+            } else {
+                statement.BindNull(inPosition);
+            }
             return true;
         }
         case RowValue::EKind::kTyped: break;

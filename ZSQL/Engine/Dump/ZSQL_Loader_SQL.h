@@ -80,10 +80,10 @@ private:
     bool BindRow(std::string_view inRow, I_TableEx& ioTable);
     void RunBound(const Insert& inInsert);
 
-    /// A constant of a row: NULL, a text in quotes, an unsigned number, or a word that names a type and its
-    /// text; its text still has its escapes.
+    /// A constant of a row: NULL, a text in quotes, an unsigned number, a word that names a type and its
+    /// text, or a RecID base (its word) and a rank added to it (its text); its text still has its escapes.
     struct RowValue {
-        enum class EKind { kNull, kText, kInteger, kReal, kTyped };
+        enum class EKind { kNull, kText, kInteger, kReal, kTyped, kBase };
         EKind kind = EKind::kNull;
         std::string_view word;
         std::string_view text;
@@ -92,6 +92,9 @@ private:
     static bool ReadPlainRow(std::string_view inRow, std::vector<RowValue>& outValues);
     bool BindValue(std::uint32_t inPosition, const RowValue& inValue);
     const String& TextOf(std::string_view inQuoted);
+    /// The value of a RecID base, NULL or a number, which is known until a statement other than an INSERT
+    /// runs; none where it is not a number.
+    std::optional<std::optional<std::uint64_t>> ValueOfBase(std::string_view inVariable);
     /// The table into which a run's INSERTs go, when they may be joined; else null.
     I_TableEx* JoinableTable(std::string_view inPrefix);
 
@@ -133,6 +136,13 @@ private:
     };
     std::optional<Prepared> mPrepared;
     std::vector<RowValue> mRowValues;
+    struct KnownBase {
+        std::string variable;
+        std::optional<std::uint64_t> value;
+    };
+    std::vector<KnownBase> mKnownBases;
+    /// How many times a base was set to NULL, which a row bound before must be bound again for.
+    std::size_t mForgottenBases = 0;
     std::string mUnescaped;
     String mBoundText;
     /// The values that DATE, TIME and DATETIME literals are bound through, by category.
