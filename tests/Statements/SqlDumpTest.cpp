@@ -467,6 +467,8 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                                      named(kind.insert, "50") + "; END");
                 }
                 copy->SqlExecute("CREATE TABLE runs (what VARCHAR(10))");
+                // A variable of the caller's that the script names its records from is the caller's again.
+                copy->SqlExecute("SET @__RecIDBase = 'mine'");
                 if (!isMade) {
                     copy->SqlExecute(
                         named("CREATE TRIGGER {t}_updated AFTER UPDATE ON {t} FOR EACH ROW BEGIN "
@@ -487,6 +489,7 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                     });
                 };
                 EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT * FROM runs")), Rows{});
+                EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT @__RecIDBase")), Rows{{"mine"}});
                 // The records that were there are as they were, and the script's lead to each other.
                 Rows older;
                 Rows written;

@@ -193,6 +193,7 @@ void Loader_SQL::NoteRecIDBase(std::string_view inStatement) {
     }
     for (ZToken token = lexer.GetNextToken(); !IsCut(token, inStatement); token = lexer.GetNextToken()) {
         if (token.type == Tok::LITERAL_from) {
+            KeepUsersValue(variable.source);
             mBaseVariable = variable.source;
             mBaseTable = lexer.GetNextToken().text;
             mBaseTableEx = mDatabaseEx ? mDatabaseEx->get_TableEx(String(mBaseTable)) : nullptr;
@@ -204,6 +205,34 @@ void Loader_SQL::NoteRecIDBase(std::string_view inStatement) {
             return;
         }
     }
+}
+
+void Loader_SQL::KeepUsersValue(std::string_view inVariable) {
+    if (std::ranges::any_of(mUsersValues, [&](const auto& inKept) { return inKept.first == inVariable; })) {
+        return;
+    }
+    try {
+        const smart_ptr<I_Cursor> cursor =
+            static_cast<I_SqlDatabase&>(mDatabase).SqlSelect(String("SELECT " + std::string(inVariable)));
+        if (cursor && cursor->NextRecord()) {
+            mUsersValues.emplace_back(std::string(inVariable), ReadFieldContent(*cursor->get_Field(1)));
+        }
+    } catch (const xException& error) {
+        LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", error.get_ErrorString(), false);
+    }
+}
+
+void Loader_SQL::GiveBackUsersValues() {
+    for (const auto& [variable, value] : mUsersValues) {
+        try {
+            static_cast<I_SqlDatabase&>(mDatabase).SqlExecute(
+                String("SET " + variable + " = ?"),
+                MakeRef<BindValues>(std::initializer_list<smart_ptr<I_Value>>{value}));
+        } catch (const xException& error) {
+            LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", error.get_ErrorString(), false);
+        }
+    }
+    mUsersValues.clear();
 }
 
 void Loader_SQL::CheckRecIDBase(std::size_t inRows) {
@@ -886,6 +915,8 @@ DumpResult Loader_SQL::Load() {
     // A dump writes object pointers as plain numbers first and makes them pointers once their target's
     // records are in: the change of type must keep them.
     const StValue keepPointers(gOnChangeTypeZeroedObjectPtr, false);
+    // The variables that the script names its records from are the caller's again after it.
+    const StOnExit giveBack([this] { GiveBackUsersValues(); });
 
     std::uint64_t position = signature ? signature->bytes.size() : 0;
     ReadWindow window(*file);

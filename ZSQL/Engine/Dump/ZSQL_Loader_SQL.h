@@ -109,6 +109,10 @@ private:
     void CheckRecIDBase(std::size_t inRows);
     /// Sets the variable to NULL, and says why in the warnings log.
     void ForgetRecIDBase(const char* inWhy);
+    /// Keeps the value that the variable has before the script first sets it, NULL where it had none, and
+    /// sets each such variable to its kept value again.
+    void KeepUsersValue(std::string_view inVariable);
+    void GiveBackUsersValues();
 
     smart_ptr<I_Location> mDump;
     smart_ptr<I_Location> mSideFile;
@@ -124,6 +128,7 @@ private:
     I_TableEx* mBaseTableEx = nullptr;
     std::size_t mBaseNext = 0;
     DumpResult mResult;
+    std::vector<std::pair<std::string, smart_ptr<I_Value>>> mUsersValues;
 
     /// The run's INSERT with a marker for each value, for the beginning and value count it was made for,
     /// and the value category of each target field.
