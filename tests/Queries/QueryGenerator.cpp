@@ -288,9 +288,10 @@ QueryGenerator::From QueryGenerator::Table() {
         if (mLargeAliases.size() != largeCount) {
             mLargeAliases.push_back(alias);
         }
-        return {Words({"(", query, ") AS", alias}), {alias}};
+        return {Words({"(", query, ") AS", alias}), {alias}, "", false, false, true};
     }
-    return {Words({OneIn(20) ? "t0" : Pick({"t1", "t2", "t2", "t3", "t3", "v"}), alias}), {alias}};
+    const string table = OneIn(20) ? "t0" : Pick({"t1", "t2", "t2", "t3", "t3", "v"});
+    return {Words({table, alias}), {alias}, "", false, false, table == "v"};
 }
 
 string QueryGenerator::Equality(const Scope& inLeft, const Scope& inRight) {
@@ -327,14 +328,22 @@ QueryGenerator::From QueryGenerator::Join(int inTableCount, bool inMayJoinOuterR
     const bool isNested = left.isNested || rightCount == 2;
     const string operand = rightCount == 1 ? right.text : "(" + right.text + ")";
     const Scope both = Both(left.scope, right.scope);
+    const bool readsQuery = left.readsQuery || right.readsQuery;
     if (OneIn(8) && std::exchange(mMayUseProduct, false)) {
-        return {Words({left.text, "CROSS JOIN", operand}), both, "", isNested};
+        return {
+            Words({left.text, "CROSS JOIN", operand}), both, "", isNested, left.hasOuterRight, readsQuery};
     }
     const bool mayJoinOuterRight = inMayJoinOuterRight && !isNested && !mMaySetOperate;
     const string type = mayJoinOuterRight ? Pick({"INNER", "INNER", "LEFT", "LEFT", "RIGHT", "FULL"})
                                           : Pick({"INNER", "INNER", "LEFT", "LEFT"});
     const string condition = OnCondition(left.scope, right.scope, type == "INNER");
-    return {Words({left.text, type, "JOIN", operand, "ON", condition}), both, "", isNested};
+    const bool hasOuterRight = left.hasOuterRight || type == "RIGHT" || type == "FULL";
+    return {Words({left.text, type, "JOIN", operand, "ON", condition}),
+            both,
+            "",
+            isNested,
+            hasOuterRight,
+            readsQuery};
 }
 
 QueryGenerator::From QueryGenerator::List(int inTableCount) {
@@ -344,6 +353,7 @@ QueryGenerator::From QueryGenerator::List(int inTableCount) {
         list.joinCondition += Equality(list.scope, next.scope) + " AND ";
         list.text += ", " + next.text;
         list.scope = Both(list.scope, next.scope);
+        list.readsQuery = list.readsQuery || next.readsQuery;
     }
     return list;
 }
@@ -434,7 +444,13 @@ string QueryGenerator::Select() {
         case 3:
             return Words({"SELECT COUNT(*) AS i,", Aggregates(from.scope, true), rows, "GROUP BY",
                           Column(from.scope, "s"), "HAVING COUNT(*) > 1"});
-        default: return Words({"SELECT", OneIn(4) ? "DISTINCT" : "", PlainColumns(from.scope), rows});
+        default: {
+            // SQLite 3.40 keeps rows that fail an ON of a join after a RIGHT or FULL one, which reads the
+            // table that the outer join made NULL, where the query is DISTINCT and the FROM reads a query
+            // whose joins it flattens into its own.
+            const bool isDistinct = OneIn(4) && !(from.hasOuterRight && from.readsQuery);
+            return Words({"SELECT", isDistinct ? "DISTINCT" : "", PlainColumns(from.scope), rows});
+        }
     }
 }
 

@@ -39,6 +39,8 @@ private:
         Scope scope;
         std::string joinCondition = {};  ///< For WHERE, when the tables are a list.
         bool isNested = false;           ///< Whether a join in parentheses is part of it.
+        bool hasOuterRight = false;      ///< Whether a RIGHT or FULL join is part of it.
+        bool readsQuery = false;         ///< Whether the view or a query in parentheses is part of it.
     };
 
     int Below(int inBound) { return static_cast<int>(mRandom() % static_cast<unsigned>(inBound)); }
