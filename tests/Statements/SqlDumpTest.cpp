@@ -520,6 +520,76 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
     }
 }
 
+TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToAnotherTablesRecordsOnlyWhereItsRanksNameThem) {
+    // A pointer and a foreign key to an identity field lead to the records of another table, which has a gap.
+    const std::vector<String> creates = {
+        "CREATE TABLE b (n LONG, id LONG IDENTITY UNIQUE)", "CREATE TABLE a (n LONG, q ULONG, r LONG)",
+        "ALTER TABLE a MODIFY q OBJECTPTR CONSTRAINT a_q REFERENCES b ON DELETE SET NULL",
+        "ALTER TABLE a ADD CONSTRAINT a_r FOREIGN KEY (r) REFERENCES b(id)"};
+    for (const String& create : creates) {
+        Execute(create);
+    }
+    Execute("INSERT INTO b (n) VALUES (1), (2), (3)");
+    Execute("DELETE FROM b WHERE n = 1");
+    Execute("INSERT INTO a VALUES (10, 3, 3), (20, 2, NULL)");
+    const char* read =
+        "SELECT a.n, b.n, c.n FROM a a LEFT OUTER JOIN b b ON b.RecID = a.q LEFT OUTER JOIN b c ON c.id = "
+        "a.r ORDER BY 1";
+    const Rows source = Query(read);
+    ASSERT_EQ(source, (Rows{{"10", "3", "3"}, {"20", "2", "NULL"}}));
+    for (const char* table : {"a", "b"}) {
+        mDatabase->DumpTable(*mDatabase->get_Table(table), *mFolder.LocationOf(std::string(table) + ".sql"),
+                             EDumpFormat::kSql, EDumpData::kRecords, false, OS_Type::kUnix, "");
+    }
+    // The ranks name the records that the other table held, in RecID order, only where it has no gaps and
+    // holds as many or more; elsewhere the values are not written, and the script says so.
+    const struct {
+        const char* name;
+        std::vector<const char*> before;
+        Rows rows;
+    } targets[] = {
+        {"the database that it came from, whose table has a gap",
+         {},
+         {{"10", "NULL", "NULL"}, {"20", "NULL", "NULL"}}},
+        {"a database that the other table's script filled", {"b.sql"}, source},
+        {"a database whose other table holds more records",
+         {"b.sql", "INSERT INTO b (n) VALUES (4)"},
+         source},
+        {"a database whose other table holds fewer records",
+         {"INSERT INTO b (n) VALUES (5)"},
+         {{"10", "NULL", "NULL"}, {"20", "NULL", "NULL"}}},
+    };
+    int made = 0;
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.name);
+        const bool isSource = &target == &targets[0];
+        const auto copy = isSource ? mSql : MakeDatabase(mFolder, "other" + std::to_string(++made), creates);
+        if (isSource) {
+            copy->SqlExecute("DELETE FROM a");
+        }
+        for (const std::string before : target.before) {
+            if (before.ends_with(".sql")) {
+                copy->SqlLoadDump(*mFolder.LocationOf(before), nullptr, nullptr, "");
+            } else {
+                copy->SqlExecute(String(before));
+            }
+        }
+        const auto warnings = MakeRef<ArrayOfClasses<String>>();
+        InitQueryOptions(warnings, nullptr, nullptr);
+        {
+            const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
+            copy->SqlLoadDump(*mFolder.LocationOf("a.sql"), nullptr, nullptr, "");
+        }
+        EXPECT_EQ(FetchRows(*copy->SqlSelect(read)), target.rows);
+        EXPECT_EQ(std::ranges::any_of(*warnings,
+                                      [](const String& inWarning) {
+                                          return inWarning.find(u"The records of \"b\" are fewer") !=
+                                                 String::kNotFound;
+                                      }),
+                  target.rows != source);
+    }
+}
+
 TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
     // Each record leads to the next one, written after it, and the last back to the second. The reals of the
     // second and the third are no literals that the load binds as they are, so that the last is bound before

@@ -1542,6 +1542,7 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     if (!columns.empty()) {
         const StValue base(mOwnBase,
                            NamesOwnRecordsFromBase(ioTable, table) ? BaseOf(ioTable) : std::string());
+        WriteOtherTablesBases();
         if (!mOwnBase.empty()) {
             WriteRecIDBase(ioTable);
         }
@@ -1740,8 +1741,21 @@ bool Dumper_SQL::NamesOwnRecordsFromBase(I_TableEx& inTable, const TableColumns&
 }
 
 std::string Dumper_SQL::RankBaseOf(const I_TableEx* inTable) {
+    if (mTable && inTable == mTable) {
+        return std::string(kRecIDBase);
+    }
     if (mTable) {
-        return inTable == mTable ? std::string(kRecIDBase) : std::string();
+        if (!inTable) {
+            return {};
+        }
+        const auto known =
+            std::ranges::find(mOtherBases, inTable, &std::pair<const I_TableEx*, std::string>::first);
+        if (known != mOtherBases.end()) {
+            return known->second;
+        }
+        return mOtherBases
+            .emplace_back(inTable, std::string(kRecIDBase) + std::to_string(mOtherBases.size() + 1))
+            .second;
     }
     // A database's whole script goes into a database that it makes.
     return mData == EDumpData::kRecords && inTable && mNamedTables.contains(inTable) ? BaseOf(*inTable)
@@ -1773,6 +1787,35 @@ void Dumper_SQL::WriteRecIDBase(I_TableEx& ioTable) {
     WriteStringLiteral(message);
     Write("; END IF END; ");
     Flush();
+}
+
+void Dumper_SQL::WriteOtherTablesBases() {
+    for (const auto& [table, base] : mOtherBases) {
+        const std::u16string name = QuotedName(table->get_Name().view());
+        // The variable is NULL also where the table is not there, and its statement fails.
+        WriteNewLine();
+        Write("SET ");
+        Write(base);
+        Write(" = NULL; ");
+        WriteNewLine();
+        Write("BEGIN SET ");
+        Write(base);
+        Write(" = (SELECT CASE WHEN COUNT(*) = COALESCE(MAX(RecID), 0) AND COUNT(*) >= ");
+        WriteDecimal(static_cast<std::uint64_t>(table->get_RecordCount()));
+        Write(" THEN 0 END FROM ");
+        Write(name);
+        Write("); IF ");
+        Write(base);
+        Write(" IS NULL THEN RAISE 50000, ");
+        std::u16string message(u"The records of ");
+        message += name;
+        message +=
+            u" are fewer than this script names by their ranks, or deleted records have left gaps among "
+            u"them: the values that lead to them are not written";
+        WriteStringLiteral(message);
+        Write("; END IF END; ");
+        Flush();
+    }
 }
 
 void Dumper_SQL::WriteOwnRank(std::uint32_t inRank) {

@@ -200,6 +200,10 @@ private:
     /// The variable that holds the table's base.
     std::string BaseOf(const I_TableEx& inTable) const;
     void WriteRecIDBase(I_TableEx& ioTable);
+    /// A table's own script names the records of the other tables that its values lead to by their ranks
+    /// among the records that those tables held: where such a table holds fewer, or has gaps among its
+    /// RecIDs, which the ranks then do not name, its variable is NULL, and the script says so.
+    void WriteOtherTablesBases();
     /// A rank of the table's own records as the script writes it: from the base in a table's own script.
     void WriteOwnRank(std::uint32_t inRank);
     /// The rank of the record that a value of a column written as ranks leads to, 0 for none; none for NULL.
@@ -248,6 +252,8 @@ private:
     /// writes, and the tables with values that wait for a later one's records.
     std::unordered_map<const I_TableEx*, std::size_t> mDataOrder;
     std::unordered_set<const I_TableEx*> mNamedTables;
+    /// In a table's own script, the variable of each other table whose records its values name.
+    std::vector<std::pair<const I_TableEx*, std::string>> mOtherBases;
     std::vector<I_TableEx*> mLaterTables;
     /// While the values of records are written, where a text may be an expression.
     bool mIsInRecords = false;
