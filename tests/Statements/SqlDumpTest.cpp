@@ -574,6 +574,8 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToAnotherTablesRecordsOnlyWhereItsRanks
                 copy->SqlExecute(String(before));
             }
         }
+        // The caller's variable that the script names the other table's records from is the caller's again.
+        copy->SqlExecute("SET @__RecIDBase1 = 'mine'");
         const auto warnings = MakeRef<ArrayOfClasses<String>>();
         InitQueryOptions(warnings, nullptr, nullptr);
         {
@@ -581,6 +583,7 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToAnotherTablesRecordsOnlyWhereItsRanks
             copy->SqlLoadDump(*mFolder.LocationOf("a.sql"), nullptr, nullptr, "");
         }
         EXPECT_EQ(FetchRows(*copy->SqlSelect(read)), target.rows);
+        EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT @__RecIDBase1")), Rows{{"mine"}});
         EXPECT_EQ(std::ranges::any_of(*warnings,
                                       [](const String& inWarning) {
                                           return inWarning.find(u"The records of \"b\" are fewer") !=

@@ -157,6 +157,12 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
     const int first = lexer.GetNextToken().type;
     if (first == Tok::LITERAL_begin) {
         NoteRecIDBase(statement);
+    } else if (first == Tok::LITERAL_set) {
+        // A script may clear a RecID base before the statement that sets it, which the caller's value
+        // must not be lost to.
+        if (const ZToken variable = lexer.GetNextToken(); variable.source.starts_with(kRecIDBase)) {
+            KeepUsersValue(variable.source);
+        }
     }
     // Only a statement of another kind than an INSERT sets a variable.
     if (first != Tok::LITERAL_insert) {
