@@ -1819,9 +1819,13 @@ void Dumper_SQL::WriteOtherTablesBases() {
 }
 
 void Dumper_SQL::WriteOwnRank(std::uint32_t inRank) {
+    WriteRank(mOwnBase, inRank);
+}
+
+void Dumper_SQL::WriteRank(std::string_view inBase, std::uint32_t inRank) {
     // A rank of 0 names no record, also in a table that holds records.
-    if (!mOwnBase.empty() && inRank != 0) {
-        Write(mOwnBase);
+    if (!inBase.empty() && inRank != 0) {
+        Write(inBase);
         Write(" + ");
     }
     WriteDecimal(static_cast<std::uint64_t>(inRank));
@@ -1832,12 +1836,7 @@ void Dumper_SQL::WriteRecordValue(const RecordBatchReader& inRecords, std::size_
     if (inData.base.empty()) {
         WriteColumnValue(inRecords, inColumn, inRecord, inData);
     } else if (const std::optional<std::uint32_t> rank = RankOf(inRecords, inColumn, inRecord, inData)) {
-        // A rank of 0 names no record, also in a table that holds records.
-        if (*rank != 0) {
-            Write(inData.base);
-            Write(" + ");
-        }
-        WriteDecimal(static_cast<std::uint64_t>(*rank));
+        WriteRank(inData.base, *rank);
     } else {
         Write(u"NULL");
     }

@@ -206,6 +206,8 @@ private:
     void WriteOtherTablesBases();
     /// A rank of the table's own records as the script writes it: from the base in a table's own script.
     void WriteOwnRank(std::uint32_t inRank);
+    /// A rank counted from the variable inBase, or alone where that is empty.
+    void WriteRank(std::string_view inBase, std::uint32_t inRank);
     /// The rank of the record that a value of a column written as ranks leads to, 0 for none; none for NULL.
     static std::optional<std::uint32_t> RankOf(const RecordBatchReader& inRecords, std::size_t inColumn,
                                                std::size_t inRecord, const DataColumn& inData);
