@@ -594,17 +594,17 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToAnotherTablesRecordsOnlyWhereItsRanks
 }
 
 TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
-    // Each record leads to the next one, written after it, and the last back to the second. The reals of the
-    // second and the third are no literals that the load binds as they are, so that the last is bound before
-    // the second fails.
+    // Each record leads to the next one, written after it, the fourth back to the second and the fifth back
+    // to the first. The reals of the second and the third are no literals that the load binds as they are, so
+    // that the fourth is bound before the second fails.
     const char* create =
         "CREATE TABLE t (n LONG UNIQUE, d DOUBLE, p OBJECTPTR CONSTRAINT t_p REFERENCES t ON "
         "DELETE SET NULL)";
     Execute(create);
-    Execute("INSERT INTO t (n, d) VALUES (1, 0), (2, 1e300), (3, 1e300), (4, 0)");
+    Execute("INSERT INTO t (n, d) VALUES (1, 0), (2, 1e300), (3, 1e300), (4, 0), (5, 0)");
     Execute(
-        "UPDATE t SET p = (SELECT b.RecID FROM t b WHERE b.n = CASE WHEN t.n = 4 THEN 2 ELSE t.n % 4 + 1 "
-        "END)");
+        "UPDATE t SET p = (SELECT b.RecID FROM t b WHERE b.n = CASE WHEN t.n = 4 THEN 2 WHEN t.n = 5 THEN 1 "
+        "ELSE t.n + 1 END)");
     mDatabase->DumpTable(*mDatabase->get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql,
                          EDumpData::kRecords, false, OS_Type::kUnix, "");
     mDatabase->Dump(*mFolder.LocationOf("all.sql"), EDumpFormat::kSql, EDumpData::kRecords, false,
@@ -620,11 +620,11 @@ TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
     } loads[] = {
         {"t.sql",
          "INSERT INTO t (n) VALUES (2)",
-         {{"2", "NULL"}, {"1", "NULL"}, {"3", "NULL"}, {"4", "NULL"}}},
+         {{"2", "NULL"}, {"1", "NULL"}, {"3", "NULL"}, {"4", "NULL"}, {"5", "NULL"}}},
         // A database's script names the records of its tables by their ranks from the first.
         {"all.sql",
          "ALTER TABLE t ADD CONSTRAINT not2 CHECK (n <> 2)",
-         {{"1", "NULL"}, {"3", "NULL"}, {"4", "NULL"}}},
+         {{"1", "NULL"}, {"3", "NULL"}, {"4", "NULL"}, {"5", "NULL"}}},
     };
     for (const auto& load : loads) {
         SCOPED_TRACE(load.script);
@@ -641,7 +641,7 @@ TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
             FetchRows(*copy->SqlSelect("SELECT a.n, b.n FROM t a LEFT OUTER JOIN t b ON b.RecID = a.p")),
             load.rows);
         EXPECT_TRUE(std::ranges::any_of(*warnings, [](const String& inWarning) {
-            return inWarning.find(u"the values that lead to the records after it are not written") !=
+            return inWarning.find(u"from then on, the values that lead to its records are not written") !=
                    String::kNotFound;
         }));
     }

@@ -252,10 +252,10 @@ void Loader_SQL::CheckRecIDBase(std::size_t inRows) {
     }
     ForgetRecIDBase(
         count < mBaseNext
-            ? "a record of the script did not go in: the values that lead to the records after it "
+            ? "a record of the script did not go in: from then on, the values that lead to its records "
               "are not written"
-            : "records that the script did not write, as a trigger adds, came in among its own: "
-              "the values that lead to the records after them are not written");
+            : "records that the script did not write, as a trigger adds, came in among its own: from then "
+              "on, the values that lead to its records are not written");
 }
 
 void Loader_SQL::ForgetRecIDBase(const char* inWhy) {
