@@ -593,6 +593,34 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToAnotherTablesRecordsOnlyWhereItsRanks
     }
 }
 
+TEST_F(SqlDumpTest, ATablesStoreKeysAreRefusedSayingWhyWhereATriggerAddsRecordsAmongTheScripts) {
+    const std::vector<String> creates = {"CREATE TABLE t (n LONG)", "CREATE KEYVALUE kt FOR TABLE t"};
+    for (const String& create : creates) {
+        Execute(create);
+    }
+    Execute("INSERT INTO t (n) VALUES (1), (2)");
+    Execute("KEYVALUE kt OF TABLE t INSERT ('2.note': 'on the second')");
+    mDatabase->DumpTable(*mDatabase->get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql,
+                         EDumpData::kRecords, false, OS_Type::kUnix, "");
+    const auto copy = MakeDatabase(mFolder, "copy", creates);
+    copy->SqlExecute(
+        "CREATE TRIGGER t_adds AFTER INSERT ON t FOR EACH ROW WHEN NEW.n = 1 BEGIN INSERT INTO t (n) "
+        "VALUES (50); END");
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    {
+        const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
+        auto& database = *QueryAs<I_DatabaseEx>(copy->get_Database().get());
+        database.LoadTableDump(*database.get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql, "");
+    }
+    // The key would name the trigger's record: it is not written, and the script says why.
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("KEYVALUE kt OF TABLE t GET (ALL)")), Rows{});
+    EXPECT_TRUE(std::ranges::any_of(*warnings, [](const String& inWarning) {
+        return inWarning.find(u"or others came in among them: the pairs of the store \"kt\"") !=
+               String::kNotFound;
+    }));
+}
+
 TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
     // Each record leads to the next one, written after it, the fourth back to the second and the fifth back
     // to the first. The reals of the second and the third are no literals that the load binds as they are, so

@@ -1502,7 +1502,9 @@ Dumper_SQL::Guard Dumper_SQL::GuardOf(std::span<I_TableEx* const> inTables, std:
     Write(" ELSE RAISE 50000, ");
     std::u16string message(u"Records of ");
     message += tables;
-    message += u" were there before this script, or some of its own failed to go in: the pairs of the ";
+    message +=
+        u" were there before this script, some of its own failed to go in, or others came in among them: "
+        u"the pairs of the ";
     message.append(inWhat.begin(), inWhat.end());
     message += u" ";
     message += QuotedName(inName);
