@@ -127,6 +127,36 @@ TEST_F(SqlLoadTest, InsertsThatRunTogetherStillSucceedOrFailEachOnItsOwn) {
     }
 }
 
+// Only an INSERT of a row alone, with at most a list of fields before its VALUES, joins a run: one whose
+// VALUES ends a query of its own would have the rows of the others join that query.
+TEST_F(SqlLoadTest, InsertsWhoseRowsEndAQueryRunAlone) {
+    const char* heads[] = {
+        "INSERT INTO \"u\" SELECT 1 UNION VALUES ",
+        "INSERT INTO \"u\" SELECT 1 UNION ALL VALUES ",
+        "INSERT INTO \"u\" (n) SELECT n FROM \"u\" UNION ALL VALUES ",
+        "INSERT INTO \"u\" (n) VALUES ",
+    };
+    std::string script = "CREATE TABLE \"u\" (n LONG);\n";
+    int n = 0;
+    for (const char* head : heads) {
+        for (int row = 0; row < 3; ++row) {
+            // A row that is no plain literal is joined into the text of one INSERT, not bound.
+            script += std::string(head) + "(" + std::to_string(++n) + " + 0);\n";
+        }
+    }
+    mFolder.WriteFile("queries.sql", script);
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto location = mFolder.LocationOf("queries.zdb");
+    const zsql::DumpResult result =
+        target->SqlLoadDump(*mFolder.LocationOf("queries.sql"), nullptr, location.get(), "");
+    for (const std::string_view statement : zsql::SplitSqlScript(script)) {
+        Execute(String(statement));
+    }
+    EXPECT_EQ(result.mSuccessfulCount, 13u);
+    EXPECT_EQ(result.mFailedCount, 0u);
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT RecID, n FROM u")), Query("SELECT RecID, n FROM u"));
+}
+
 TEST_F(SqlLoadTest, RowsOfLiteralsLoadAsTheirOwnStatementsWouldAddThem) {
     // A run of rows of constants goes through one prepared INSERT where each literal can be bound; every form
     // of literal, into fields of each type, must come out as its own statement makes it, or fail as it does.

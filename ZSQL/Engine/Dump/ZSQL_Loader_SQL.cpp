@@ -289,6 +289,9 @@ std::size_t Loader_SQL::ScanInsert(std::string_view inText, std::size_t inStart,
     };
     EPart part = isInRun ? EPart::kBeforeRow : isInto() ? EPart::kHead : EPart::kOther;
     std::size_t depth = 0;
+    // The words, quotes and groups of the head outside parentheses.
+    std::size_t headItems = 0;
+    bool hasFields = false;
     std::size_t rowStart = 0;
     std::size_t rowLength = 0;
     const std::size_t size = text.size();
@@ -331,12 +334,18 @@ std::size_t Loader_SQL::ScanInsert(std::string_view inText, std::size_t inStart,
         }
         switch (part) {
             case EPart::kHead:
+                // INSERT, INTO, the name and a list of fields come before VALUES, and nothing else: VALUES
+                // after a query would end that query, which a joined INSERT would run once for all its rows.
+                if (depth == 0) {
+                    ++headItems;
+                    hasFields = hasFields || (kind == '(' && headItems == 4);
+                    if (kind == 'w' && position - begin == 6 &&
+                        FindKeyword(text.substr(begin, 6)) == Tok::LITERAL_values) {
+                        part = headItems == (hasFields ? 5 : 4) ? EPart::kBeforeRow : EPart::kOther;
+                    }
+                }
                 depth += kind == '(' ? 1 : 0;
                 depth -= kind == ')' && depth > 0 ? 1 : 0;
-                if (kind == 'w' && depth == 0 && position - begin == 6 &&
-                    FindKeyword(text.substr(begin, 6)) == Tok::LITERAL_values) {
-                    part = EPart::kBeforeRow;
-                }
                 break;
             case EPart::kBeforeRow:
                 part = kind == '(' ? EPart::kRow : EPart::kOther;
