@@ -418,12 +418,20 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
     const struct {
         const char* name;
         std::vector<const char*> before;
-        bool hasTrigger = false;
+        const char* trigger = nullptr;
+        const char16_t* said = u"as a trigger adds";
+        const char* thenRefuses = "";
     } targets[] = {
         {"an empty table", {}},
         {"a table that holds records", {"7", "8"}},
         {"a table with a gap among its RecIDs", {"7", "8", "9", "-8"}},
-        {"a table whose INSERT trigger adds a record to it", {}, true},
+        {"a table whose INSERT trigger adds a record to it after the script's", {}, "AFTER"},
+        {"a table whose INSERT trigger adds a record to it before the script's", {}, "BEFORE"},
+        {"a table whose INSERT trigger adds a record to it in place of the script's",
+         {},
+         "BEFORE",
+         u"did not go in",
+         "; RAISE 50001, 'refused'"},
     };
     int made = 0;
     int copies = 0;
@@ -452,7 +460,7 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                 SCOPED_TRACE(script + " into " + target.name);
                 // A whole script makes its table where it is not there yet.
                 const bool isMade =
-                    data == EDumpData::kStructureAndRecords && target.before.empty() && !target.hasTrigger;
+                    data == EDumpData::kStructureAndRecords && target.before.empty() && !target.trigger;
                 const auto copy =
                     MakeDatabase(mFolder, "copy" + std::to_string(++copies),
                                  isMade ? std::vector<String>{} : std::vector{named(kind.create)});
@@ -461,10 +469,10 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                                                  : named(kind.insert, n));
                 }
                 const Rows before = isMade ? Rows{} : FetchRows(*copy->SqlSelect(named(kind.read)));
-                if (target.hasTrigger) {
-                    copy->SqlExecute(named("CREATE TRIGGER {t}_adds AFTER INSERT ON {t} FOR EACH ROW WHEN "
-                                           "NEW.n = 1 BEGIN ") +
-                                     named(kind.insert, "50") + "; END");
+                if (target.trigger) {
+                    copy->SqlExecute(named("CREATE TRIGGER {t}_adds ") + target.trigger +
+                                     named(" INSERT ON {t} FOR EACH ROW WHEN NEW.n = 1 BEGIN ") +
+                                     named(kind.insert, "50") + target.thenRefuses + "; END");
                 }
                 copy->SqlExecute("CREATE TABLE runs (what VARCHAR(10))");
                 // A variable of the caller's that the script names its records from is the caller's again.
@@ -497,10 +505,10 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                     (row.front() >= "7" ? older : written).push_back(std::move(row));
                 }
                 EXPECT_EQ(older, before);
-                if (target.hasTrigger) {
+                if (target.trigger) {
                     // The records after the trigger's take other RecIDs than the script names them by: a
                     // value that leads to one is not written, and none leads to another record.
-                    EXPECT_TRUE(says(u"as a trigger adds"));
+                    EXPECT_TRUE(says(target.said)) << String(target.said).toUtf8();
                     for (const Row& row : written) {
                         EXPECT_TRUE(row[1] == "NULL" || row[1] == row[0] ||
                                     std::ranges::count(source, row) == 1)

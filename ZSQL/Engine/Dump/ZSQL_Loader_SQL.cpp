@@ -31,6 +31,8 @@ namespace ork::zsql {
 namespace {
 
 constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr const char* kNotWrittenSince =
+    "a record of the script did not go in: from then on, the values that lead to its records are not written";
 /// The most rows, and about the most bytes, that one INSERT of a run takes.
 constexpr std::size_t kMostRunRows = 256;
 constexpr std::size_t kMostRunBytes = 256 * 1024;
@@ -168,6 +170,7 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
     if (first != Tok::LITERAL_insert) {
         mKnownBases.clear();
     }
+    bool isDone = false;
     try {
         std::optional<StTriggersOff> triggersOff;
         if (mTriggers == ETriggers::kNotForUpdates && mDatabaseEx && first == Tok::LITERAL_update) {
@@ -175,6 +178,7 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
         }
         Execute(String(statement));
         ++mResult.mSuccessfulCount;
+        isDone = true;
     } catch (const xException& error) {
         ++mResult.mFailedCount;
         LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:",
@@ -182,8 +186,101 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
     }
     if (first == Tok::LITERAL_insert && mBaseTableEx && lexer.GetNextToken().type == Tok::LITERAL_into &&
         lexer.GetNextToken().text == mBaseTable) {
-        CheckRecIDBase(1);
+        I_TableEx& table = *mBaseTableEx;
+        const std::string variable = mBaseVariable;
+        const std::size_t rank = mBaseNext - mBaseFirst + 1;
+        if (!isDone) {
+            // A trigger may have added records before the INSERT failed, as many as the script's would
+            // have been, so the count alone would not tell.
+            ForgetRecIDBase(kNotWrittenSince);
+        } else if (CheckRecIDBase(1); !mBaseTableEx && table.get_RecordCount() > mBaseNext) {
+            LeadToItselfAgain(inStatement, table, variable, rank);
+        }
     }
+}
+
+void Loader_SQL::LeadToItselfAgain(std::string_view inInsert, I_TableEx& ioTable, std::string_view inVariable,
+                                   std::size_t inRank) {
+    // The INSERT named its own record by its rank, which the values computed before the record was written:
+    // where a trigger added records before it, that rank names one of those.
+    std::string_view prefix;
+    Insert insert;
+    std::vector<RowValue> values;
+    if (ScanInsert(inInsert, 0, prefix, insert) == std::string_view::npos ||
+        !ReadPlainRow(insert.row, values)) {
+        return;
+    }
+    const std::string rank = std::to_string(inRank);
+    ZLexer lexer(prefix);
+    for (int skipped = 0; skipped < 2; ++skipped) {
+        lexer.GetNextToken();
+    }
+    const std::string table(lexer.GetNextToken().source);
+    std::vector<std::string> fields;
+    if (lexer.GetNextToken().type == Tok::LPAREN) {
+        for (ZToken token = lexer.GetNextToken(); token.type != Tok::RPAREN && !IsCut(token, prefix);
+             token = lexer.GetNextToken()) {
+            if (token.type != Tok::COMMA) {
+                fields.emplace_back(token.source);
+            }
+        }
+    }
+    std::vector<std::string> itself;
+    for (std::size_t position = 0; position < values.size(); ++position) {
+        const RowValue& value = values[position];
+        if (value.kind == RowValue::EKind::kBase && value.word == inVariable && value.text == rank) {
+            if (position >= fields.size()) {
+                return;
+            }
+            itself.push_back(fields[position]);
+        }
+    }
+    if (itself.empty()) {
+        return;
+    }
+    bool isBefore = false;
+    bool isAfter = false;
+    for (std::uint32_t position = 1; position <= mDatabaseEx->get_TriggerCount(); ++position) {
+        const smart_ptr<I_Trigger> trigger = mDatabaseEx->get_Trigger(position);
+        if (trigger->get_Table() == &ioTable && trigger->get_IsEnabled() &&
+            (trigger->get_Events() & kOnInsert)) {
+            isBefore = isBefore || trigger->get_ActionTime() == ETriggerTime::kBefore;
+            isAfter = isAfter || trigger->get_ActionTime() == ETriggerTime::kAfter;
+        }
+    }
+    if (!isBefore) {
+        return;
+    }
+    // Only an AFTER trigger adds records after the INSERT's own, so the table's last is the script's where
+    // there is none; else nothing tells which of the new records the script's is.
+    const RecID own = isAfter ? 0 : ioTable.get_LastRecID();
+    bool isMended = false;
+    if (own != 0) {
+        std::string update = "UPDATE " + table + " SET ";
+        for (const std::string& field : itself) {
+            update += field + " = " + std::to_string(own) + (&field == &itself.back() ? "" : ", ");
+        }
+        update += " WHERE RecID = " + std::to_string(own);
+        try {
+            const StTriggersOff triggersOff(*mDatabaseEx);
+            Execute(String(update));
+            isMended = true;
+        } catch (const xException& error) {
+            LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:",
+                       String(update) + " :: " + error.get_ErrorString(), false);
+        }
+    }
+    if (!isMended) {
+        LogWarning("Load SQL Dump:",
+                   String("a trigger before the INSERT of the script's record " + rank + " into " + table +
+                          " added records, and its values that lead to itself may lead to one of those"),
+                   false);
+        return;
+    }
+    LogWarning("Load SQL Dump:",
+               String("a trigger before the INSERT of the script's record " + rank + " into " + table +
+                      " added records: its values that named it by its rank lead to it again"),
+               false);
 }
 
 void Loader_SQL::NoteRecIDBase(std::string_view inStatement) {
@@ -208,6 +305,7 @@ void Loader_SQL::NoteRecIDBase(std::string_view inStatement) {
                 mBaseTableEx = nullptr;
             }
             mBaseNext = mBaseTableEx ? mBaseTableEx->get_RecordCount() : 0;
+            mBaseFirst = mBaseNext;
             return;
         }
     }
@@ -250,12 +348,10 @@ void Loader_SQL::CheckRecIDBase(std::size_t inRows) {
     if (count == mBaseNext && mBaseTableEx->get_PhysicalRecordCount() == mBaseNext) {
         return;
     }
-    ForgetRecIDBase(
-        count < mBaseNext
-            ? "a record of the script did not go in: from then on, the values that lead to its records "
-              "are not written"
-            : "records that the script did not write, as a trigger adds, came in among its own: from then "
-              "on, the values that lead to its records are not written");
+    ForgetRecIDBase(count < mBaseNext
+                        ? kNotWrittenSince
+                        : "records that the script did not write, as a trigger adds, came in among its own: "
+                          "from then on, the values that lead to its records are not written");
 }
 
 void Loader_SQL::ForgetRecIDBase(const char* inWhy) {

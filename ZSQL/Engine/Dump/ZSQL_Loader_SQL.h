@@ -109,6 +109,11 @@ private:
     void CheckRecIDBase(std::size_t inRows);
     /// Sets the variable to NULL, and says why in the warnings log.
     void ForgetRecIDBase(const char* inWhy);
+    /// After the script's INSERT of the record of inRank went in behind records that a trigger added before
+    /// it, has its values that named it by that rank from inVariable lead to it again, or says that they
+    /// may not.
+    void LeadToItselfAgain(std::string_view inInsert, I_TableEx& ioTable, std::string_view inVariable,
+                           std::size_t inRank);
     /// Keeps the value that the variable has before the script first sets it, NULL where it had none, and
     /// sets each such variable to its kept value again.
     void KeepUsersValue(std::string_view inVariable);
@@ -127,6 +132,8 @@ private:
     /// it then holds once the script's INSERTs so far are in.
     I_TableEx* mBaseTableEx = nullptr;
     std::size_t mBaseNext = 0;
+    /// The count of records that the table held when the script set the base.
+    std::size_t mBaseFirst = 0;
     DumpResult mResult;
     std::vector<std::pair<std::string, smart_ptr<I_Value>>> mUsersValues;
 
