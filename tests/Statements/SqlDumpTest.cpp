@@ -832,6 +832,20 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
                                  EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
     EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
     mDatabase->get_Table("both`\"")->put_Name("both");
+    // Nor names a literal a character by its code, which an encoding that lacks it could carry.
+    Execute("CREATE TABLE texts (t VARCHAR(20))");
+    Execute(u"INSERT INTO texts VALUES ('\u00e9t\u00e9'), ('\u0436 \U0001F600')");
+    EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
+                 mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
+                                 EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "ISO-8859-1"));
+    EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
+    Execute("DELETE FROM texts WHERE t LIKE '%t%'");
+    EXPECT_ERROR(
+        ERR_INVALID_CHARACTER_SET,
+        mDatabase->DumpTable(*mDatabase->get_Table("texts"), *mFolder.LocationOf("old.sql"),
+                             EDumpFormat::kSql, EDumpData::kRecords, false, OS_Type::kWindows, "ISO-8859-1"));
+    EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
+    Execute("DROP TABLE texts");
     // No literal of the dialect carries a JSONB value.
     mDatabase->CreateTableEx("docs")->CreateField("doc", EValueType::kJSONB);
     EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,

@@ -396,7 +396,9 @@ void Dumper_SQL::DoDump(const I_Location& inTarget) {
             }
         }
     }
-    TextSink sink(inTarget, mEncoding);
+    // No literal of the dialect names a character by its code, so one that the encoding lacks would come
+    // back as another: the dump is refused rather than written so.
+    TextSink sink(inTarget, mEncoding, EUnmappable::kRefuse);
     mSink = &sink;
     std::optional<TextSink> sideFile;
     if (mSideFileOptions.mLocation) {
