@@ -184,6 +184,9 @@ TEST_F(SqlLoadTest, RowsOfLiteralsLoadAsTheirOwnStatementsWouldAddThem) {
         {"TIMESTAMP", {"TIMESTAMP'2001-02-03 04:05:06'", "DATETIME'2001-02-03 04:05:06.5'"}},
         {"MONEY", {"3.25", "MONEY'3.25'", "3"}},
         {"BYTE", {"BYTE'300'", "300", "TINYINT'3'", "BYTE'-1'"}},
+        {"ULLONG",
+         {"BYTE'-1'", "ULONG'-1'", "ULLONG'-1'", "ULLONG'18446744073709551615'", "18446744073709551615",
+          "USHORT'7'"}},
     };
     std::string script;
     std::vector<std::string> checks;

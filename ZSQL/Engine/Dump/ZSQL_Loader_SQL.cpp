@@ -940,7 +940,13 @@ bool Loader_SQL::BindValue(std::uint32_t inPosition, const RowValue& inValue) {
     } else if (category == EValueCategory::kSigned) {
         statement.BindLLong(inPosition, typedText.parseLLong());
     } else {
-        statement.BindULLong(inPosition, typedText.parseULLong());
+        // The literal keeps its number as a signed one of its type, and a negative text becomes one beyond
+        // the signed range: how the field takes such a number is left to the statement.
+        const std::uint64_t number = typedText.parseULLong();
+        if (number > static_cast<std::uint64_t>(INT64_MAX)) {
+            return false;
+        }
+        statement.BindULLong(inPosition, number);
     }
     return true;
 }
