@@ -683,6 +683,44 @@ TEST_F(SqlDumpTest, AScriptWhoseRecordFailsToGoInLeadsNoLaterRecordToAnother) {
     }
 }
 
+TEST_F(SqlDumpTest, ADumpThatTheEndOfItsFileCutsShortRunsNoneOfItsCutStatement) {
+    // Each record leads to the next one, written after it, so that UPDATEs set them once all are in.
+    const char* create =
+        "CREATE TABLE t (n LONG, p OBJECTPTR CONSTRAINT t_p REFERENCES t ON DELETE SET NULL)";
+    Execute(create);
+    Execute("INSERT INTO t (n) VALUES (1), (2), (3)");
+    Execute("UPDATE t SET p = RecID + 1 WHERE n < 3");
+    mDatabase->DumpTable(*mDatabase->get_Table("t"), *mFolder.LocationOf("t.sql"), EDumpFormat::kSql,
+                         EDumpData::kRecords, false, OS_Type::kUnix, "UTF-8");
+    const std::string whole = mFolder.ReadFile("t.sql");
+    const std::size_t updates = whole.find("UPDATE ");
+    ASSERT_NE(updates, std::string::npos);
+    // Cut after any word of its UPDATEs, the script changes no record that it did not write, leads none of
+    // its own to a record that it did not lead to, and counts the statement cut short among those that
+    // failed.
+    const Rows source = Query("SELECT a.n, b.n FROM t a LEFT OUTER JOIN t b ON b.RecID = a.p");
+    for (std::size_t cut = updates; cut <= whole.find(';', whole.rfind("UPDATE ")) + 1; ++cut) {
+        if (whole[cut] != ' ' && whole[cut - 1] != ';') {
+            continue;
+        }
+        const std::string text = whole.substr(0, cut);
+        SCOPED_TRACE(text.substr(text.rfind('\n', cut - 1) + 1));
+        mFolder.WriteFile("cut.sql", text);
+        const auto copy =
+            MakeDatabase(mFolder, "cut" + std::to_string(cut), {create, "INSERT INTO t (n) VALUES (7)"});
+        const zsql::DumpResult result =
+            copy->SqlLoadDump(*mFolder.LocationOf("cut.sql"), nullptr, nullptr, "");
+        for (const Row& row : FetchRows(*copy->SqlSelect(
+                 "SELECT a.n, b.n FROM t a LEFT OUTER JOIN t b ON b.RecID = a.p WHERE a.n <> 7"))) {
+            EXPECT_TRUE(row[1] == "NULL" || std::ranges::count(source, row) == 1)
+                << row[0] << " leads to " << row[1];
+        }
+        EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT p FROM t WHERE n = 7")), Rows{{"NULL"}});
+        const std::string tail = text.substr(text.rfind(';') + 1);
+        EXPECT_EQ(result.mFailedCount, tail.find_first_not_of(" \r\n") == std::string::npos ? 0u : 1u);
+    }
+}
+
 /// The bytes of each value of the query, which tell the type of a variant's value and the bits of a real.
 std::vector<std::vector<std::uint8_t>> ImagesOf(zsql::I_SqlDatabase& ioSql, const char* inQuery) {
     std::vector<std::vector<std::uint8_t>> images;

@@ -407,7 +407,7 @@ void Dumper_SQL::DoDump(const I_Location& inTarget) {
         mSideFile = &*sideFile;
     }
     sink.WriteFileSignature();
-    Write("-- Quillfern 11 SQL dump --");
+    Write(kDumpFirstLine);
     WriteNewLine();
     Write(kRule);
     WriteNewLine();

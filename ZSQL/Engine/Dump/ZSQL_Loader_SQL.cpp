@@ -1010,8 +1010,17 @@ std::size_t Loader_SQL::RunStatements(std::string_view inText, bool inIsLast) {
     }
     RunInserts();
     if (inIsLast) {
-        // The end of the file ends the last statement, which may have lost its ';' or more.
-        RunStatement(inText.substr(position));
+        const std::string_view rest = inText.substr(position);
+        if (mIsDump && !IsBlank(rest)) {
+            // A dump ends each of its statements with a ';', so the end of its file cut this one short, and
+            // it may have lost any part: an UPDATE its WHERE, which would then change every record.
+            ++mResult.mFailedCount;
+            LogWarning("Load SQL Dump: the file ends inside a statement, which is not run:", String(rest),
+                       false);
+        } else {
+            // The end of the file ends the last statement of a script, which may have lost its ';' or more.
+            RunStatement(rest);
+        }
         position = inText.size();
     }
     return position;
@@ -1056,6 +1065,7 @@ DumpResult Loader_SQL::Load() {
         }
         return false;
     };
+    bool isFirst = true;
     for (bool isLast = false; !isLast;) {
         bytes.resize(chunk);
         bytes.resize(file->Read(bytes.data(), position, bytes.size()));
@@ -1069,6 +1079,10 @@ DumpResult Loader_SQL::Load() {
             pending += decoded.toUtf8();
         }
 
+        if (isFirst) {
+            mIsDump = std::string_view(pending).starts_with(kDumpFirstLine);
+            isFirst = false;
+        }
         const std::size_t taken = RunStatements(pending, isLast);
         pending.erase(0, taken);
         // A statement longer than a chunk is read in fewer, larger pieces, so that it is cut up rarely.

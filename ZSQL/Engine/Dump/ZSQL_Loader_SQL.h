@@ -25,6 +25,8 @@ class SqlDatabase;
 /// script names its own records by their ranks added to it. A database's script follows it with the
 /// table's place among its tables.
 inline constexpr std::string_view kRecIDBase = "@__RecIDBase";
+/// The first line of every SQL dump, which ends each of its statements with a ';'.
+inline constexpr std::string_view kDumpFirstLine = "-- Quillfern 11 SQL dump --";
 
 /// Runs the statements of an SQL script file one after the other against a database. The text is decoded as
 /// one stream, whatever the size of the pieces read, from UTF-16LE, UTF-8 or the encoding named, as its
@@ -135,6 +137,8 @@ private:
     /// The count of records that the table held when the script set the base.
     std::size_t mBaseFirst = 0;
     DumpResult mResult;
+    /// Whether the file begins as a dump does.
+    bool mIsDump = false;
     std::vector<std::pair<std::string, smart_ptr<I_Value>>> mUsersValues;
 
     /// The run's INSERT with a marker for each value, for the beginning and value count it was made for,
