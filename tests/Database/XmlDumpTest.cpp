@@ -799,6 +799,7 @@ TEST_F(XmlDumpTest, ADescriptionThatNamesWhatIsNotThereIsRefused) {
                      "<Right><Table>gone</Table><Type>0</Type></Right></LinkDesc>"),
          ERR_TABLE_NOT_FOUND},
         {description("<View ViewName=\"v\"></View>"), ERR_XML_PARSER_ERROR},
+        {description("<DateFormat>7</DateFormat>"), ERR_XML_PARSER_ERROR},
         {description(
              "<SequenceCount>x</SequenceCount><Sequence Name=\"s\"><MinValue>one</MinValue></Sequence>"),
          ERR_XML_PARSER_ERROR},

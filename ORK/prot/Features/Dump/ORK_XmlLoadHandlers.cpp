@@ -33,6 +33,7 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/DateTime/DTFormat.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
@@ -1540,7 +1541,13 @@ void DatabaseHandler::OnEnd(XmlLoader&, std::u16string_view inName, String& ioTe
     } else if (inName == u"IdentsCaseSensitive") {
         mDatabase.put_IdentsCaseSensitive(ReadFlag(inName, ioText));
     } else if (inName == u"DateFormat") {
-        mDatabase.put_DateFormat(static_cast<EDateFormat>(ReadNumber<std::uint32_t>(inName, ioText)));
+        // A format that the database has no name for would fail each read of the setting, and its SQL dump.
+        const auto format = static_cast<EDateFormat>(ReadNumber<std::uint32_t>(inName, ioText));
+        if (!DateFormat2String(format)) {
+            throw xXMLParserError(ERR_XML_PARSER_ERROR, String("the element ") + String(inName) +
+                                                            " holds \"" + ioText + "\", no date format");
+        }
+        mDatabase.put_DateFormat(format);
     } else if (inName == u"DateSeparator") {
         mDatabase.put_DateSeparator(FirstUnit(ioText));
     } else if (inName == u"TimeSeparator") {
