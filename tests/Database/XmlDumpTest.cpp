@@ -1304,6 +1304,17 @@ TEST_F(XmlDumpTriggersTest, NoTriggerFiresDuringALoadAndEachKeepsItsState) {
     EXPECT_TRUE(mDatabase->FindTrigger("counts")->get_IsEnabled());
     EXPECT_FALSE(mDatabase->FindTrigger("doubles")->get_IsEnabled());
     copy.Close();
+
+    // Written without indents, a trigger's attributes still stand apart, and the dump loads.
+    const auto flat = mFolder.LocationOf("flat.xml");
+    mDatabase->Dump(*flat, EDumpFormat::kXml, EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "");
+    const auto flatSql = zsql::CreateSqlDatabase();
+    const smart_ptr<I_Database> flatDatabase = flatSql->get_Database();
+    auto& flatCopy = *QueryAs<I_DatabaseEx>(flatDatabase);
+    flatCopy.LoadDump(*flat, mFolder.LocationOf("flat.zdb").get(), EDumpFormat::kXml, "");
+    EXPECT_EQ(flatCopy.FindTrigger("counts")->get_SqlText(), mDatabase->FindTrigger("counts")->get_SqlText());
+    EXPECT_FALSE(flatCopy.FindTrigger("doubles")->get_IsEnabled());
+    flatCopy.Close();
 }
 
 /// Serves one file made of a head, comments (or blanks alone) and a tail, as long as asked, without a byte of

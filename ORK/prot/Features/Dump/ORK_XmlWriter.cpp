@@ -252,7 +252,8 @@ void Dumper_XML::WriteStartTag(std::string_view inName, std::initializer_list<Xm
     WriteAscii(inName);
     std::size_t position = 0;
     for (const XmlAttribute& attribute : inAttributes) {
-        if (inThreeLines && (position == 1 || position == 2)) {
+        // Without indents a line end writes nothing, and the attributes need their blank.
+        if (inThreeLines && get_Indent() && (position == 1 || position == 2)) {
             WriteNewLine();
             WriteIndent();
             WriteIndent();

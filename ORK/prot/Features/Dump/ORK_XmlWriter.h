@@ -34,7 +34,8 @@ public:
     void WriteCData(std::u16string_view inText);
 
     /// The indentation, "<name a="1" b="2">" and a line end. With inThreeLines the attributes after the
-    /// first and the second each start a line of their own, two indentations deep.
+    /// first and the second each start a line of their own, two indentations deep, where the dump is
+    /// indented.
     void WriteStartTag(std::string_view inName, std::initializer_list<XmlAttribute> inAttributes = {},
                        bool inThreeLines = false);
     void WriteEndTag(std::string_view inName);
