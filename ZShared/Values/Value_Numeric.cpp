@@ -1,9 +1,11 @@
 #include "ZShared/Values/Value_Numeric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "ZShared/Strings/Characters.h"
 #include "ZShared/Values/ValueSupport.h"
 
 namespace ork {
@@ -132,6 +134,19 @@ void Value_Numeric<T>::AppendString(String& ioText) const {
     }
 }
 
+namespace {
+
+/// Digits with a sign or none, and nothing else.
+bool IsIntegerText(std::u16string_view inText) {
+    if (!inText.empty() && (inText.front() == u'-' || inText.front() == u'+')) {
+        inText.remove_prefix(1);
+    }
+    return !inText.empty() &&
+           std::ranges::all_of(inText, [](char16_t inUnit) { return IsAsciiDigit(inUnit); });
+}
+
+}  // namespace
+
 template <class T>
 void Value_Numeric<T>::put_String(std::u16string_view inText) {
     if (mType == EValueType::kBoolean) {
@@ -140,7 +155,13 @@ void Value_Numeric<T>::put_String(std::u16string_view inText) {
             return this->Set(isTrue);
         }
     }
-    PutNumber(*this, ParseNumberFor(inText, mType));
+    const Number number = ParseNumberFor(inText, mType);
+    // The digits of an integer that 64 bits cannot hold are read as a double, whose rounding may bring them
+    // into the range, -9223372036854775809 to the smallest LLONG say.
+    if (std::holds_alternative<double>(number) && IsIntegerText(Trimmed(inText))) {
+        ThrowOutOfRange(String(Trimmed(inText)), mType);
+    }
+    PutNumber(*this, number);
 }
 
 template <class T>

@@ -184,10 +184,22 @@ TEST(Values, OneThatIsNotNullableTurnsBlank) {
 }
 
 TEST(Values, RefuseWhatTheyCannotHold) {
+    // Digits beyond 64 bits among them, which a double would round into the range.
     const std::pair<EValueType, const char*> kTooLarge[] = {
-        {kByte, "256"},     {kULong, "-1"},     {kULLong, "-1"},  {kMedium, "8388608"},
-        {kLong, "nan"},     {kFloat, "1e39"},   {kMoney, "1e15"}, {kLLong, "9223372036854775808"},
-        {kDouble, "1e400"}, {kFloat, "-1e400"},
+        {kByte, "256"},
+        {kULong, "-1"},
+        {kULLong, "-1"},
+        {kMedium, "8388608"},
+        {kLong, "nan"},
+        {kFloat, "1e39"},
+        {kMoney, "1e15"},
+        {kLLong, "9223372036854775808"},
+        {kDouble, "1e400"},
+        {kFloat, "-1e400"},
+        {kLLong, "-9223372036854775809"},
+        {kLLong, " -99999999999999999999"},
+        {kLong, "-9223372036854775809"},
+        {kULLong, "18446744073709551616"},
     };
     for (const auto& sample : kTooLarge) {
         EXPECT_ERROR(ERR_NUMERIC_VALUE_OUT_OF_RANGE, Make(sample.first, sample.second)) << sample.second;
