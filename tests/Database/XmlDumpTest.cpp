@@ -1317,6 +1317,39 @@ TEST_F(XmlDumpTriggersTest, NoTriggerFiresDuringALoadAndEachKeepsItsState) {
     flatCopy.Close();
 }
 
+// A dump's trigger of no event that has a name is refused as the load makes it: stored, it would have the
+// database refused as damaged at its next open.
+TEST_F(XmlDumpTriggersTest, ATriggerOfNoKnownEventIsRefused) {
+    Execute("CREATE TABLE t (a LONG)");
+    Execute("CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN SET @x = 1; END");
+    const auto dump = mFolder.LocationOf("events.xml");
+    mDatabase->Dump(*dump, EDumpFormat::kXml, EDumpData::kStructureAndRecords, true, OS_Type::kWindows,
+                    "UTF-8");
+    const std::string text = mFolder.ReadFile("events.xml");
+    const std::string events = "Events=\"1\"";
+    ASSERT_NE(text.find(events), std::string::npos);
+    int round = 0;
+    for (const std::string changed : {"Events=\"0\"", "Events=\"2048\""}) {
+        SCOPED_TRACE(changed);
+        std::string bytes = text;
+        bytes.replace(bytes.find(events), events.size(), changed);
+        mFolder.WriteFile("events.xml", bytes);
+        const auto sql = zsql::CreateSqlDatabase();
+        const smart_ptr<I_Database> database = sql->get_Database();
+        auto& copy = *QueryAs<I_DatabaseEx>(database);
+        EXPECT_ERROR(
+            ERR_TRIGGER_ACTION,
+            copy.LoadDump(*dump, mFolder.LocationOf("events" + std::to_string(++round) + ".zdb").get(),
+                          EDumpFormat::kXml, ""));
+        if (copy.get_IsOpen()) {
+            copy.Close();
+        }
+        copy.Open();
+        EXPECT_EQ(copy.get_TriggerCount(), 0u);
+        copy.Close();
+    }
+}
+
 /// Serves one file made of a head, comments (or blanks alone) and a tail, as long as asked, without a byte of
 /// it on the real disk; every other path goes to the real disk.
 class LongFileDisk final : public I_FileSystem {

@@ -67,6 +67,10 @@ String GetTriggerObjectName(const I_Trigger& inTrigger) {
 }
 
 void CheckTriggerEventOverlap(TriggerEvents inEvents, TriggerEvents inRefused, const String& inTriggerName) {
+    // No statement makes a trigger of no event, and the open takes such a stored trigger for damage.
+    if ((inEvents & kAllTriggerEvents) == 0) {
+        throw xTriggerError(ERR_TRIGGER_ACTION, inTriggerName, kUnknown);
+    }
     const unsigned shared = inEvents & inRefused & kAllTriggerEvents;
     if (shared != 0) {
         throw xTriggerError(ERR_TRIGGER_ACTION, inTriggerName, kEventWords[std::countr_zero(shared)]);
