@@ -39,6 +39,8 @@ TEST_F(SqlLoadTest, RunsEachWholeStatementOnceInAnyEncoding) {
         {"UTF-16LE", "utf-16le", ""},
         {"ISO-8859-15", "ISO-8859-15", ""},
         {"UTF-16LE", "ISO-8859-1", "\xFF\xFE"},
+        {"UTF-32LE", "", std::string_view("\xFF\xFE\x00\x00", 4)},
+        {"UTF-32BE", "UTF-32", std::string_view("\x00\x00\xFE\xFF", 4)},
     };
     int round = 0;
     for (const auto& test : cases) {

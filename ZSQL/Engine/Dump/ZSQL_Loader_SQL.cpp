@@ -37,22 +37,6 @@ constexpr const char* kNotWrittenSince =
 constexpr std::size_t kMostRunRows = 256;
 constexpr std::size_t kMostRunBytes = 256 * 1024;
 
-struct Signature {
-    const char* encoding;
-    std::string_view bytes;
-};
-
-/// The encoding that a signature at the start of the file names, and its length; else none.
-std::optional<Signature> DetectSignature(std::string_view inStart) {
-    for (const Signature signature : {Signature{"UTF-8", "\xEF\xBB\xBF"}, Signature{"UTF-16LE", "\xFF\xFE"},
-                                      Signature{"UTF-16BE", "\xFE\xFF"}}) {
-        if (inStart.starts_with(signature.bytes)) {
-            return signature;
-        }
-    }
-    return std::nullopt;
-}
-
 bool IsBlank(std::string_view inText) {
     // What is left after the last statement is blanks, or comments that SplitSqlScript would not end.
     std::size_t position = 0;
@@ -1030,7 +1014,8 @@ DumpResult Loader_SQL::Load() {
     const std::unique_ptr<I_OSFile> file = GetFileSystem().Open(mDump->get_Path().toUtf8(), EOpenMode::kRead);
     std::string bytes(4, '\0');
     bytes.resize(file->Read(bytes.data(), 0, bytes.size()));
-    const std::optional<Signature> signature = DetectSignature(bytes);
+    // UTF-32LE's signature begins as UTF-16LE's does: the first four bytes tell them apart.
+    const std::optional<UnicodeSignature> signature = DetectUnicodeSignature(bytes);
     const std::string encoding = signature
                                      ? std::string(signature->encoding)
                                      : (mEncoding.isEmpty() ? std::string("UTF-8") : mEncoding.toUtf8());
@@ -1044,7 +1029,7 @@ DumpResult Loader_SQL::Load() {
     // The variables that the script names its records from are the caller's again after it.
     const StOnExit giveBack([this] { GiveBackUsersValues(); });
 
-    std::uint64_t position = signature ? signature->bytes.size() : 0;
+    std::uint64_t position = signature ? signature->length : 0;
     ReadWindow window(*file);
     std::size_t chunk = kFirstChunk;
     std::string pending;
