@@ -27,6 +27,16 @@ ConverterHandle OpenConverter(const char* inEncoding) {
     return handle;
 }
 
+/// ICU's substitution of what cannot be decoded, which also counts each sequence of bytes that the encoding
+/// does not allow or leaves unassigned; the context is the count.
+void CountingSubstitute(const void* inContext, UConverterToUnicodeArgs* ioArgs, const char* inUnits,
+                        std::int32_t inLength, UConverterCallbackReason inReason, UErrorCode* ioStatus) {
+    if (inReason <= UCNV_IRREGULAR) {
+        ++*static_cast<std::size_t*>(const_cast<void*>(inContext));
+    }
+    UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, ioArgs, inUnits, inLength, inReason, ioStatus);
+}
+
 class Converter_ICU final : public I_Converter {
 public:
     explicit Converter_ICU(const char* inEncoding);
@@ -47,6 +57,7 @@ public:
     std::size_t FromUnicode(std::u16string_view inText, std::span<char> outBytes) const override;
     void ToUnicode(std::string_view inBytes, String& ioText) const override;
     void ToUnicodePiece(std::string_view inBytes, bool inIsLast, String& ioText) override;
+    std::size_t get_UndecodedCount() const override { return mUndecoded; }
 
 private:
     /// Answers the size of the whole encoded text, which was written only if it fits.
@@ -55,6 +66,8 @@ private:
     ConverterHandle mHandle;
     String mName;
     EUnmappable mUnmappable = EUnmappable::kSubstitute;
+    /// Written by CountingSubstitute, also from the const ToUnicode.
+    mutable std::size_t mUndecoded = 0;
 };
 
 Converter_ICU::Converter_ICU(const char* inEncoding) : mHandle(OpenConverter(inEncoding)) {
@@ -68,6 +81,10 @@ Converter_ICU::Converter_ICU(const char* inEncoding) : mHandle(OpenConverter(inE
     const UConverterType type = ucnv_getType(mHandle.get());
     if (type == UCNV_UTF16 || type == UCNV_UTF32) {
         mHandle = OpenConverter(type == UCNV_UTF16 ? "UTF-16LE" : "UTF-32LE");
+    }
+    if (mHandle) {
+        status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(mHandle.get(), CountingSubstitute, &mUndecoded, nullptr, nullptr, &status);
     }
 }
 

@@ -56,6 +56,9 @@ public:
     virtual void ToUnicode(std::string_view inBytes, String& ioText) const = 0;
     /// The same for a stream read in pieces: an unfinished character waits for the next piece.
     virtual void ToUnicodePiece(std::string_view inBytes, bool inIsLast, String& ioText) = 0;
+    /// How many sequences of bytes that the encoding does not allow, or to which it gives no character, the
+    /// decoding has read as a substitution character so far.
+    virtual std::size_t get_UndecodedCount() const = 0;
 };
 
 /// Null means UTF-8. An unknown encoding gives a converter of type kUnsupported.

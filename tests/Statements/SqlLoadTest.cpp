@@ -32,6 +32,7 @@ TEST_F(SqlLoadTest, RunsEachWholeStatementOnceInAnyEncoding) {
         const char* encoding;
         const char* named;
         std::string_view signature;
+        std::uint32_t failed = 2;
     } cases[] = {
         {"UTF-16LE", "", "\xFF\xFE"},
         {"UTF-8", "", "\xEF\xBB\xBF"},
@@ -41,6 +42,8 @@ TEST_F(SqlLoadTest, RunsEachWholeStatementOnceInAnyEncoding) {
         {"UTF-16LE", "ISO-8859-1", "\xFF\xFE"},
         {"UTF-32LE", "", std::string_view("\xFF\xFE\x00\x00", 4)},
         {"UTF-32BE", "UTF-32", std::string_view("\x00\x00\xFE\xFF", 4)},
+        // Read as UTF-8, which has no character for two of its bytes, the load fails.
+        {"ISO-8859-15", "", "", 3},
     };
     int round = 0;
     for (const auto& test : cases) {
@@ -52,7 +55,7 @@ TEST_F(SqlLoadTest, RunsEachWholeStatementOnceInAnyEncoding) {
             target->SqlLoadDump(*mFolder.LocationOf(name), nullptr, location.get(), test.named);
         // The cut DELETE runs as the end of the file ends it.
         EXPECT_EQ(result.mSuccessfulCount, 4u) << test.encoding << " " << test.named;
-        EXPECT_EQ(result.mFailedCount, 2u) << test.encoding << " " << test.named;
+        EXPECT_EQ(result.mFailedCount, test.failed) << test.encoding << " " << test.named;
         EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT COUNT(*) FROM t")), (Rows{{"0"}}));
     }
 }

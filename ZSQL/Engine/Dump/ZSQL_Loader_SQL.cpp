@@ -1073,6 +1073,15 @@ DumpResult Loader_SQL::Load() {
         // A statement longer than a chunk is read in fewer, larger pieces, so that it is cut up rarely.
         chunk = taken == 0 && pending.size() >= chunk ? chunk * 2 : std::max(kFirstChunk, chunk / 2);
     }
+    if (const std::size_t undecoded = converter->get_UndecodedCount(); undecoded != 0) {
+        // The statements ran with a substitution character in the place of each, so their texts may not be
+        // those of the file.
+        ++mResult.mFailedCount;
+        LogWarning("Load SQL Dump:",
+                   String().addULLong(undecoded) + " sequences of bytes that are no " + String(encoding) +
+                       " were read as a substitution character",
+                   false);
+    }
     if (mResult.mFailedCount != 0) {
         LogWarning("Load SQL Dump finished with: ", String().addULLong(mResult.mFailedCount) + " errors.",
                    true);
