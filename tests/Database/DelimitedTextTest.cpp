@@ -135,6 +135,15 @@ TEST_F(DelimitedText, ImportReadsLinesAcrossBlocksAndWarns) {
     EXPECT_TRUE(warning.starts_with("Value was not imported. LINE : 1. COLUMN: 0. Reason: ")) << warning;
     EXPECT_EQ(Query("SELECT n, s FROM u"),
               (Rows{{"1", "a"}, {"NULL", "b"}, {"3", "c\"d"}, {"4", "e\"f"}, {"5", "NULL"}}));
+    // Bytes of another encoding than UTF-8 go in as substitution characters, and the import says so.
+    Execute("DELETE FROM u");
+    mFolder.WriteFile("latin.csv", "1,caf\xE9\n2,\xA4 and \xFF\n");
+    const smart_ptr<ImportResult> latin = ImportFrom("u", "latin.csv", MakeProperties());
+    EXPECT_EQ(latin->get_AsULong(), 2u);
+    ASSERT_EQ(latin->get_Warnings()->get_Count(), 1u);
+    EXPECT_EQ(
+        latin->get_Warnings()->get_ItemAt(1).toUtf8(),
+        "Bytes that the encoding has no character for were imported as substitution characters. COUNT : 3");
 
     Execute("DELETE FROM u");
     const auto options = MakeProperties();

@@ -61,6 +61,10 @@ ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const Delimit
 
 ImporterText_Lexer::~ImporterText_Lexer() = default;
 
+std::size_t ImporterText_Lexer::get_UndecodedCount() const {
+    return mConverter->get_UndecodedCount();
+}
+
 void ImporterText_Lexer::Rewind() {
     mConverter = MakeConverter(mEncoding);
     mIsUtf8 = mConverter->get_Type() == EConverterType::kUTF8;

@@ -44,6 +44,9 @@ public:
 
     /// The file's length in bytes.
     std::uint64_t get_InputSize() const { return mLength; }
+    /// How many sequences of bytes that the encoding has no character for were decoded so far, each as a
+    /// substitution character.
+    std::size_t get_UndecodedCount() const;
 
 private:
     /// Where a value of the current line lies in the decoded text.

@@ -45,7 +45,11 @@ public:
     bool CanImport() const override { return static_cast<bool>(mTable); }
 
     bool ImportRecord() override {
-        if (mDataLines >= mMaxRecords || !mLexer.NextLine(mCount)) {
+        if (mDataLines >= mMaxRecords) {
+            return false;
+        }
+        if (!mLexer.NextLine(mCount)) {
+            WarnOfUndecodedBytes();
             return false;
         }
         const std::uint32_t line = mLine++;
@@ -102,6 +106,17 @@ private:
         }
     }
 
+    /// The values that held such bytes went in with a substitution character in their place.
+    void WarnOfUndecodedBytes() {
+        if (const std::size_t count = mLexer.get_UndecodedCount(); count != 0 && !mHasWarnedOfUndecoded) {
+            mHasWarnedOfUndecoded = true;
+            LogWarning(
+                "Bytes that the encoding has no character for were imported as substitution characters. "
+                "COUNT",
+                String().addULLong(count));
+        }
+    }
+
     void Fail(std::uint32_t inLine) {
         if (!mFailedLines) {
             mFailedLines = MakeRef<ArraySet>(10);
@@ -122,6 +137,7 @@ private:
     std::size_t mCount = 0;  ///< Of the values, those of the current line.
     const smart_ptr<ArraySet> mImported = MakeRef<ArraySet>(100);
     smart_ptr<ArraySet> mFailedLines;
+    bool mHasWarnedOfUndecoded = false;
 };
 
 }  // namespace
