@@ -954,6 +954,21 @@ Rows SortedColumns(zsql::I_SqlDatabase& ioSql, const char* inList,
     return rows;
 }
 
+// A view, a procedure or a trigger runs the first statement of its text: what follows it, which a host or an
+// XML dump may have stored with it, is no part of the script.
+TEST_F(SqlDumpTest, AStoredTextGivesTheScriptItsFirstStatementAlone) {
+    Execute("CREATE TABLE t (a LONG); INSERT INTO t VALUES (1), (2)");
+    mDatabase->CreateView("v", "CREATE VIEW v AS SELECT a FROM t; DELETE FROM t");
+    mDatabase->CreateStoredProcedure("p",
+                                     "CREATE PROCEDURE p() BEGIN SET @p = 1; END; DELETE FROM t WHERE a = 1");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM v"), (Rows{{"2"}}));
+    const auto copy = DumpAndLoad(*mDatabase, mFolder, "texts");
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT a FROM t")), (Rows{{"1"}, {"2"}}));
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT COUNT(*) FROM v")), (Rows{{"2"}}));
+    copy->SqlExecute("CALL p()");
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT @p, COUNT(*) FROM t")), (Rows{{"1", "2"}}));
+}
+
 TEST_F(SqlDumpTest, AStructuredKeyComesBackPartByPart) {
     // A binary part holds the UTF-8 of its piece of the key's text, and shows in hexadecimal.
     Execute("CREATE KEYVALUE octets WITH KEY (VARBINARY, LONG)");

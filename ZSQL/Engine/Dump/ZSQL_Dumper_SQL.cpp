@@ -31,12 +31,15 @@
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Sql/ORK_I_Cursor.h"
+#include "ORK/publ/Sql/ORK_SqlScript.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZSQL/Engine/Dump/ZSQL_Loader_SQL.h"
+#include "ZSQL/Grammar/Lexer/ZSQL_Lexer.h"
+#include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
@@ -358,6 +361,19 @@ void Dumper_SQL::WriteComment(std::u16string_view inText) {
 }
 
 void Dumper_SQL::WriteStatementText(std::u16string_view inText) {
+    // The object runs the first statement of its text, and the script takes no more of it: what a host or an
+    // XML dump stored after that statement would run in the load as statements of their own.
+    const std::string utf8 = String(inText).toUtf8();
+    const std::vector<std::string_view> statements = SplitSqlScript(utf8);
+    if (!statements.empty()) {
+        const std::string_view first = statements.front();
+        const auto end = static_cast<std::size_t>(first.data() + first.size() - utf8.data());
+        if (ZLexer(std::string_view(utf8).substr(end)).GetNextToken().type != Tok::EOF_) {
+            Write(String(std::string_view(utf8).substr(0, end)).view());
+            Write(" ");
+            return;
+        }
+    }
     Write(inText);
     Write(!inText.empty() && inText.back() == u';' ? " " : "; ");
 }

@@ -80,7 +80,8 @@ private:
     /// The value's text, valid until the next call.
     std::u16string_view TextOfValue(const I_Value& inValue);
     void WriteComment(std::u16string_view inText);
-    /// A stored CREATE statement, ended by one ';' whether or not it has its own.
+    /// A stored CREATE statement, ended by one ';' whether or not it has its own; of a text of several
+    /// statements, the first alone.
     void WriteStatementText(std::u16string_view inText);
     void WriteHead(std::u16string_view inName, std::string_view inWhat);
     void Flush();
