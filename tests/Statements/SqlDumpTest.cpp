@@ -794,7 +794,11 @@ TEST_F(SqlDumpTest, ATextWithANulLoadsBackOrIsRefusedWhereOnlyALiteralMayStand) 
     using namespace std::string_view_literals;
     // More NULs than a chain of operators may join.
     const std::u16string many = std::u16string(3000, u'\0') + u"many";
-    const std::u16string_view texts[] = {u"\0lead"sv, u"trail\0"sv, u"two\0\0in"sv, many, u"after"sv};
+    // A text that holds the first controls, which stand in for a NUL where the encoding lacks the private
+    // use area.
+    const std::u16string controls = std::u16string(u"\u0001\u0002\u001A\0") + u"\u00e9";
+    const std::u16string_view texts[] = {u"\0lead"sv, u"trail\0"sv, u"two\0\0in"sv,
+                                         many,        u"after"sv,   controls};
     const auto insert = mSql->CreateSqlStatement("INSERT INTO t VALUES (?, ?, ?, ?)");
     std::int32_t n = 0;
     for (const std::u16string_view text : texts) {
@@ -804,15 +808,20 @@ TEST_F(SqlDumpTest, ATextWithANulLoadsBackOrIsRefusedWhereOnlyALiteralMayStand) 
         insert->BindValue(3, CreateValueString(text));
         insert->SqlExecute();
     }
-    mDatabase->Dump(*mFolder.LocationOf("t.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
-                    OS_Type::kUnix, "");
-    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
-    EXPECT_EQ(
-        target->SqlLoadDump(*mFolder.LocationOf("t.sql"), nullptr, mFolder.LocationOf("t.zdb").get(), "")
-            .mFailedCount,
-        0u);
-    const char* query = "SELECT n, s, x, v FROM t ORDER BY n";
-    EXPECT_EQ(ImagesOf(*target, query), ImagesOf(*mSql, query));
+    // So it does in an encoding that lacks the private use area, whose characters stand in for a NUL.
+    for (const std::string encoding : {"", "ISO-8859-1"}) {
+        SCOPED_TRACE(encoding);
+        mDatabase->Dump(*mFolder.LocationOf("t.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                        false, OS_Type::kUnix, encoding);
+        const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        EXPECT_EQ(target
+                      ->SqlLoadDump(*mFolder.LocationOf("t.sql"), nullptr,
+                                    mFolder.LocationOf("t" + encoding + ".zdb").get(), encoding)
+                      .mFailedCount,
+                  0u);
+        const char* query = "SELECT n, s, x, v FROM t ORDER BY n";
+        EXPECT_EQ(ImagesOf(*target, query), ImagesOf(*mSql, query));
+    }
 
     // A store takes only literals, which cannot hold a NUL.
     const auto put = mSql->CreateSqlStatement("KEYVALUE kv INSERT ('k' : ?)");

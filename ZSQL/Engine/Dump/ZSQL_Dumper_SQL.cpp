@@ -50,6 +50,7 @@
 #include "ZShared/RowSets/I_RowSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Unicode/TextMatching.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
@@ -330,15 +331,16 @@ void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
 }
 
 void Dumper_SQL::WriteTextWithNuls(std::u16string_view inText) {
-    // A character of the private use area that the text lacks, which any text of less than 6,400 units has.
+    // A character that the text lacks, which any text of less than 6,400 units has where the encoding
+    // carries the private use area, and any of less than 29 where it carries only the controls.
     const std::set<char16_t> units(inText.begin(), inText.end());
-    char16_t stand = u'\uE000';
-    while (units.contains(stand) && stand < u'\uF8FF') {
-        ++stand;
-    }
-    if (units.contains(stand)) {
+    const std::vector<char16_t>& standIns = StandInsOfNul();
+    const auto found =
+        std::ranges::find_if(standIns, [&](char16_t inUnit) { return !units.contains(inUnit); });
+    if (found == standIns.end()) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SQL dump of a text that holds a NUL character");
     }
+    const char16_t stand = *found;
     std::u16string text(inText);
     std::replace(text.begin(), text.end(), u'\0', stand);
     Write("REPLACE(");
@@ -346,6 +348,57 @@ void Dumper_SQL::WriteTextWithNuls(std::u16string_view inText) {
     Write(", ");
     WriteStringLiteral(std::u16string_view(&stand, 1));
     Write(", CHR(0))");
+}
+
+namespace {
+
+/// Whether the converter has a character for the unit; no converter writes plain UTF-16, which has all.
+bool Carries(const I_Converter* inConverter, char16_t inUnit) {
+    if (!inConverter) {
+        return true;
+    }
+    std::string bytes;
+    try {
+        inConverter->FromUnicode(std::u16string_view(&inUnit, 1), bytes);
+    } catch (const xValueError& error) {
+        // The refusal of a character that the encoding lacks is the answer.
+        if (error.get_ErrorCode() != ERR_INVALID_CHARACTER_SET) {
+            throw;
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<char16_t>& Dumper_SQL::StandInsOfNul() {
+    if (!mStandIns.empty()) {
+        return mStandIns;
+    }
+    std::unique_ptr<I_Converter> converter;
+    if (!mEncoding.empty()) {
+        converter = CreateConverter(mEncoding.c_str());
+        converter->put_Unmappable(EUnmappable::kRefuse);
+    }
+    // The private use area, which no text is likely to hold, where the encoding has it; the encodings that
+    // lack it, as ISO-8859-1 does, have the controls, of which those that end lines or are tabs are left to
+    // the texts.
+    if (Carries(converter.get(), u'\uE000')) {
+        for (char16_t unit = u'\uE000'; unit <= u'\uF8FF'; ++unit) {
+            mStandIns.push_back(unit);
+        }
+    }
+    const auto addControl = [&](char16_t inUnit) {
+        if (inUnit != u'\t' && inUnit != u'\n' && inUnit != u'\r' && Carries(converter.get(), inUnit)) {
+            mStandIns.push_back(inUnit);
+        }
+    };
+    for (char16_t unit = 1; unit < 0x20; ++unit) {
+        addControl(unit);
+    }
+    addControl(0x7F);
+    return mStandIns;
 }
 
 std::u16string_view Dumper_SQL::TextOfValue(const I_Value& inValue) {

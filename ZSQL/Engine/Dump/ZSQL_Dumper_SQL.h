@@ -77,6 +77,9 @@ private:
     void WriteStringLiteral(std::u16string_view inText);
     /// A record's text that holds a NUL, which no literal can.
     void WriteTextWithNuls(std::u16string_view inText);
+    /// The characters that may stand in for a NUL, in the order they are tried: all of them carried by
+    /// the dump's encoding.
+    const std::vector<char16_t>& StandInsOfNul();
     /// The value's text, valid until the next call.
     std::u16string_view TextOfValue(const I_Value& inValue);
     void WriteComment(std::u16string_view inText);
@@ -260,6 +263,8 @@ private:
     std::vector<I_TableEx*> mLaterTables;
     /// While the values of records are written, where a text may be an expression.
     bool mIsInRecords = false;
+    /// Made at the first text with a NUL.
+    std::vector<char16_t> mStandIns;
     /// The variable that the ranks of the records of the table being written are counted from; empty
     /// where they stand alone.
     std::string mOwnBase;
