@@ -148,6 +148,9 @@ protected:
             Count(mend + " fails with " + (mLastCode ? ErrorName(*mLastCode) : "no code"), inDamage, inSeed,
                   error);
             EXPECT_FALSE(isIndexOnly) << mend << ": " << error;
+            // A mend that meets damage that it does not mend says so; an internal error tells the user that
+            // the engine broke.
+            EXPECT_FALSE(error.starts_with("internal")) << mend << ": " << error;
             // REPAIR refuses before it has changed anything; REINDEX may fail after some indexes are rebuilt.
             if (mLastCode == std::optional<ErrorCode>(ERR_DB_ERROR)) {
                 ExpectRefusedMendChangesNothing(mend, findings, readError.empty() ? &contents : nullptr);
@@ -249,8 +252,10 @@ protected:
 /// and written them. 366786, in mode 4: a changed byte of the schema left the link that the load made for a
 /// pointer without its stored item, and the open failed as for a link that the host defined. 416273, in mode
 /// 1: damage to the header gave it the mode of four files and a newer version, and the open refused for the
-/// version left the three files that it had made.
-constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313, 317706, 366786, 416273};
+/// version left the three files that it had made. 460326, in mode 1: COMPACT after REINDEX met a file longer
+/// than its segments, and failed with an internal error. 714444, in mode 4 after a crash: COMPACT met a map
+/// that names a segment that it does not describe, and failed with an internal error.
+constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313, 317706, 366786, 416273, 460326, 714444};
 
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
     RestoreFiles(mVisits.back());

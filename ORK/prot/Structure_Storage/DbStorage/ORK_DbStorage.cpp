@@ -394,6 +394,18 @@ void DbStorage::ThrowOut() {
 // Maintenance
 
 void DbStorage::Compact() {
+    // Moving the segments of a volume whose map or table of files is damaged would spread the damage, or
+    // fail amid the moves: COMPACT refuses before it moves any.
+    for (VolumeOnFile* volume : get_StoredVolumes()) {
+        if (volume->get_IsOpen() && !volume->Diagnose(nullptr, EVerboseLevel::kNone)) {
+            const String path = volume->get_File().get_Path();
+            throw xDBError(
+                ERR_DB_ERROR,
+                volume == FindOwnVolume(kIndex)
+                    ? "the index volume \"" + path + "\" is damaged, which REINDEX makes anew before COMPACT"
+                    : "the volume \"" + path + "\" is damaged, which COMPACT does not mend");
+        }
+    }
     for (VolumeOnFile* volume : get_StoredVolumes()) {
         volume->Compact();
     }
