@@ -121,6 +121,11 @@ protected:
         }
         std::string contents;
         const std::string readError = Attempt([&] { contents = DescribeContents(*mSql); });
+        // The database and its volumes are open: a read that fails says why, and does not say that one of
+        // them is not.
+        if (mLastCode == std::optional<ErrorCode>(ERR_OS_FILE_NOT_OPEN)) {
+            EXPECT_EQ(readError.find(mFolder.PathOf()), std::string::npos) << readError;
+        }
         std::string findings;
         // DIAGNOSE changes nothing and succeeds whatever it finds.
         EXPECT_EQ(Attempt([&] { FetchRows(*mSql->SqlSelect("DIAGNOSE DATABASE")); }), "");
@@ -253,9 +258,11 @@ protected:
 /// pointer without its stored item, and the open failed as for a link that the host defined. 416273, in mode
 /// 1: damage to the header gave it the mode of four files and a newer version, and the open refused for the
 /// version left the three files that it had made. 460326, in mode 1: COMPACT after REINDEX met a file longer
-/// than its segments, and failed with an internal error. 714444, in mode 4 after a crash: COMPACT met a map
-/// that names a segment that it does not describe, and failed with an internal error.
-constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313, 317706, 366786, 416273, 460326, 714444};
+/// than its segments and failed with an internal error, and a read of the table whose field that file is
+/// said that the main file was not open. 700025, in mode 1: a read of a field whose file the map could not
+/// place said that the main file was not open. 714444, in mode 4 after a crash: COMPACT met a map that names
+/// a segment that it does not describe, and failed with an internal error.
+constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313, 317706, 366786, 416273, 460326, 700025, 714444};
 
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
     RestoreFiles(mVisits.back());

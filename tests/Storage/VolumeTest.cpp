@@ -98,8 +98,11 @@ TEST_F(VolumeTest, EmbeddedFileLifeCycle) {
     CreateStorage();
     const smart_ptr<I_File> file = MakeFile(7);
     char byte = 0;
-    EXPECT_ERROR(ERR_INTERNAL_EMBFILE_NOT_FOUND, file->Open());
     EXPECT_ERROR(ERR_OS_FILE_NOT_OPEN, file->Write("x", 0, 1));
+    EXPECT_ERROR(ERR_INTERNAL_EMBFILE_NOT_FOUND, file->Open());
+    // A file that failed to open fails as its open did: it is missing, not merely closed.
+    EXPECT_ERROR(ERR_INTERNAL_EMBFILE_NOT_FOUND, file->Write("x", 0, 1));
+    EXPECT_ERROR(ERR_INTERNAL_EMBFILE_NOT_FOUND, file->Read(&byte, 0, 1));
     file->Create();
     EXPECT_ERROR(ERR_INTERNAL_EMBFILE_EOF, file->Read(&byte, 0, 1));
     file->Write("x", 0, 1);

@@ -108,6 +108,7 @@ void File_Embedded_OnFile::Create() {
         volume.DeleteFile(*old);
     }
     Bind(volume.CreateFile(mIdentity));
+    mOpenFailure.reset();
     mIsOpen = true;
 }
 
@@ -116,6 +117,18 @@ void File_Embedded_OnFile::Open() {
     if (mIsOpen) {
         return;
     }
+    try {
+        OpenStored();
+    } catch (const xException& error) {
+        // The file stays closed, and a read of it must tell why rather than merely that it is closed.
+        mOpenFailure = error.Clone();
+        throw;
+    }
+    mOpenFailure.reset();
+    mIsOpen = true;
+}
+
+void File_Embedded_OnFile::OpenStored() {
     VolumeOnFile& volume = get_OpenVolume();
     if (StoredFile* stored = FindStored()) {
         for (File_Embedded_OnFile* other : stored->users) {
@@ -127,7 +140,6 @@ void File_Embedded_OnFile::Open() {
     } else if (!volume.get_TolerateMissingRecords()) {
         ThrowNotFound();
     }
-    mIsOpen = true;
 }
 
 void File_Embedded_OnFile::Close() {
@@ -222,9 +234,12 @@ void File_Embedded_OnFile::ApplyEncryptors() {
 }
 
 void File_Embedded_OnFile::CheckReadable() const {
-    const VolumeOnFile& volume = get_OpenVolume();
+    get_OpenVolume();
     if (!mIsOpen) {
-        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, volume.get_File().get_Path());
+        if (mOpenFailure) {
+            mOpenFailure->Rethrow();
+        }
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, get_Path());
     }
 }
 

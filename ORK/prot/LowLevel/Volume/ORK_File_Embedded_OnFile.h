@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageStore.h"
 #include "ORK/prot/LowLevel/Files/ORK_File_Paged.h"
@@ -10,6 +11,7 @@
 namespace ork {
 
 class VolumeOnFile;
+class xException;
 struct StoredFile;
 
 /// A file that lives in the segments of a volume. Its changed pages reach the volume when they
@@ -64,6 +66,8 @@ private:
     void Bind(StoredFile& ioStored);
     StoredFile* FindStored() const;
     VolumeOnFile& get_OpenVolume() const;
+    /// Binds the stored file, or tolerates its absence where the volume does.
+    void OpenStored();
     [[noreturn]] void ThrowNotFound() const;
 
     void CheckReadable() const override;
@@ -91,6 +95,8 @@ private:
     VolumeOnFile* mVolume;
     std::uint64_t mIdentity;
     bool mIsOpen = false;
+    /// Why the last Open failed, until the file is opened or made: what a read of the file then fails with.
+    std::unique_ptr<xException> mOpenFailure;
 
     /// Null while the file or its volume is closed, and for a missing file that was tolerated.
     StoredFile* mStored = nullptr;

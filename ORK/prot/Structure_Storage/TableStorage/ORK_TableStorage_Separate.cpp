@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
@@ -15,6 +16,7 @@
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ORK/publ/Storage/ORK_I_Volume.h"
+#include "ORK/publ/Storage/ORK_StoredDamage.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/I_File.h"
@@ -152,7 +154,24 @@ void TableStorage_Separate::Open() {
     GetFile().Open();
     ReadFile();
     mIsOpen = true;
-    ForEachFieldStorage([](I_FldStorage& ioStorage) { ioStorage.Open(); });
+    // A field whose files cannot be opened, as damage to its volume leaves them, does not keep the table's
+    // other fields closed: they read as they stand, and the first failure still ends the open of the table.
+    std::unique_ptr<xException> failure;
+    ForEachFieldStorage([&](I_FldStorage& ioStorage) {
+        try {
+            ioStorage.Open();
+        } catch (const xInternalError& error) {
+            if (!IsStoredDamage(error.get_ErrorCode())) {
+                throw;
+            }
+            if (!failure) {
+                failure = error.Clone();
+            }
+        }
+    });
+    if (failure) {
+        failure->Rethrow();
+    }
 }
 
 void TableStorage_Separate::Close() {
