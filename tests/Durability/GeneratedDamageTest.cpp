@@ -95,6 +95,13 @@ protected:
         }
     }
 
+    /// A message that the user reads says what went wrong in words: it names no place in the sources, and
+    /// one that it quotes brings no second full stop.
+    static void ExpectPlainMessage(const std::string& inError) {
+        EXPECT_EQ(inError.find(".cpp:"), std::string::npos) << inError;
+        EXPECT_EQ(inError.find(".."), std::string::npos) << inError;
+    }
+
     void Check(const Damage& inDamage, std::uint32_t inSeed, const std::string& inModel,
                const Files& inDamaged) {
         const bool isIndexOnly = IsIndexVolume(inDamage.file);
@@ -105,6 +112,7 @@ protected:
             Count(error.starts_with("internal") ? "open: internal error" : "open: refused", inDamage, inSeed);
             // A damaged file is refused as damaged: an internal error tells the user that the engine broke.
             EXPECT_FALSE(error.starts_with("internal")) << error;
+            ExpectPlainMessage(error);
             // The keys are the right ones, so an encrypted file is not said to be plain.
             EXPECT_NE(mLastCode, std::optional<ErrorCode>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << error;
             // Nor is it refused with the error of a link that forbids, a value that is not unique or a
@@ -121,6 +129,7 @@ protected:
         }
         std::string contents;
         const std::string readError = Attempt([&] { contents = DescribeContents(*mSql); });
+        ExpectPlainMessage(readError);
         // The database and its volumes are open: a read that fails says why, and does not say that one of
         // them is not.
         if (mLastCode == std::optional<ErrorCode>(ERR_OS_FILE_NOT_OPEN)) {
@@ -156,6 +165,7 @@ protected:
             // A mend that meets damage that it does not mend says so; an internal error tells the user that
             // the engine broke.
             EXPECT_FALSE(error.starts_with("internal")) << mend << ": " << error;
+            ExpectPlainMessage(error);
             // REPAIR refuses before it has changed anything; REINDEX may fail after some indexes are rebuilt.
             if (mLastCode == std::optional<ErrorCode>(ERR_DB_ERROR)) {
                 ExpectRefusedMendChangesNothing(mend, findings, readError.empty() ? &contents : nullptr);
@@ -259,10 +269,12 @@ protected:
 /// 1: damage to the header gave it the mode of four files and a newer version, and the open refused for the
 /// version left the three files that it had made. 460326, in mode 1: COMPACT after REINDEX met a file longer
 /// than its segments and failed with an internal error, and a read of the table whose field that file is
-/// said that the main file was not open. 700025, in mode 1: a read of a field whose file the map could not
-/// place said that the main file was not open. 714444, in mode 4 after a crash: COMPACT met a map that names
-/// a segment that it does not describe, and failed with an internal error.
-constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313, 317706, 366786, 416273, 460326, 700025, 714444};
+/// said that the main file was not open. 700003, in mode 4: REPAIR's refusal quoted a message and ended in
+/// two full stops. 700025, in mode 1: a read of a field whose file the map could not place said that the
+/// main file was not open. 714444, in mode 4 after a crash: COMPACT met a map that names a segment that it
+/// does not describe, and failed with an internal error.
+constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313,   317706, 366786, 416273,
+                                                   460326, 700003, 700025, 714444};
 
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
     RestoreFiles(mVisits.back());

@@ -29,6 +29,12 @@ TEST(MessagesTest, EveryCodeHasAMessageThatReadsWellWithoutArguments) {
     }
     EXPECT_EQ(xTableError(ERR_TABLE_IN_USE, "T", u"view V").get_ErrorString(),
               R"(The table "T" is in use: view V.)");
+    // An argument that ends a sentence, as the message of an error that caused this one does, ends the
+    // message with its own full stop.
+    EXPECT_EQ(xDBError(ERR_DB_ERROR, u"REPAIR stops: The file \"a.b\" is not open.").get_ErrorString(),
+              R"(Database error: REPAIR stops: The file "a.b" is not open.)");
+    EXPECT_EQ(xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadDump for XML dump.").get_ErrorString(),
+              "This feature is not supported: LoadDump for XML dump.");
     EXPECT_EQ(xException(0x07003, "x").get_ErrorString(), "Error 0x7003: x");
     EXPECT_EQ(xException(0x07003, std::string("\xC3\xA9\xFF")).get_ErrorString(),
               u"Error 0x7003: \u00E9\uFFFD");

@@ -52,8 +52,14 @@ std::size_t FormatMessageArgs(std::u16string_view inTemplate, std::span<const ch
             break;
         }
         put(inTemplate.substr(0, place));
-        put(argument ? std::u16string_view(argument) : kPlaceholder);
+        const std::u16string_view text = argument ? std::u16string_view(argument) : kPlaceholder;
+        put(text);
         inTemplate.remove_prefix(place + kPlaceholder.size());
+        // An argument that is itself a sentence, such as the message of the error that caused this one,
+        // brings its own full stop to a place that the template ends with one.
+        if (text.ends_with(u'.') && inTemplate.starts_with(u'.')) {
+            inTemplate.remove_prefix(1);
+        }
     }
     put(inTemplate);
     return CutText({outMessage.data(), length}, kMaxMessageLength).size();
