@@ -131,9 +131,10 @@ protected:
         const std::string readError = Attempt([&] { contents = DescribeContents(*mSql); });
         ExpectPlainMessage(readError);
         // The database and its volumes are open: a read that fails says why, and does not say that one of
-        // them is not.
+        // them is not, nor that some file is; a field whose files are missing is named.
         if (mLastCode == std::optional<ErrorCode>(ERR_OS_FILE_NOT_OPEN)) {
             EXPECT_EQ(readError.find(mFolder.PathOf()), std::string::npos) << readError;
+            EXPECT_NE(readError.find('"'), std::string::npos) << readError;
         }
         std::string findings;
         // DIAGNOSE changes nothing and succeeds whatever it finds.
@@ -272,9 +273,12 @@ protected:
 /// said that the main file was not open. 700003, in mode 4: REPAIR's refusal quoted a message and ended in
 /// two full stops. 700025, in mode 1: a read of a field whose file the map could not place said that the
 /// main file was not open. 714444, in mode 4 after a crash: COMPACT met a map that names a segment that it
-/// does not describe, and failed with an internal error.
-constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313,   317706, 366786, 416273,
-                                                   460326, 700003, 700025, 714444};
+/// does not describe, and failed with an internal error. 635893, in mode 1: a read of a field whose data
+/// file did not open met its file of NULL marks, which the failure had left unopened, and said that the main
+/// file was not open. 682543, in mode 4: a read of a page file that did not open said that some file was
+/// not open, naming none.
+constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313,   317706, 366786, 416273, 460326,
+                                                   635893, 682543, 700003, 700025, 714444};
 
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
     RestoreFiles(mVisits.back());

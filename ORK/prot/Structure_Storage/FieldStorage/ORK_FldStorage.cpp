@@ -8,6 +8,7 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Schema/ORK_I_Goods.h"
 #include "ORK/publ/Storage/ORK_I_File_Embedded.h"
+#include "ORK/publ/Storage/ORK_StoredDamage.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Errors/Exception.h"
@@ -89,11 +90,15 @@ void FldStorage::Open() {
         ForgetFiles();
         return;
     }
+    // A file that damage keeps closed leaves the field's others open, so that a read of the field fails as
+    // that file's open did, whichever of them it reads first.
+    StoredDamageFailures failures;
     for (const auto& [kind, file] : get_Files()) {
         if (!file->get_IsOpen()) {
-            file->Open();
+            failures.Run([&] { file->Open(); });
         }
     }
+    failures.Finish();
     OpenIndex();
 }
 

@@ -122,7 +122,10 @@ const char* PageFile::FindHeaderFault() {
 
 void PageFile::LoadStructure() {
     if (!get_IsOpen()) {
-        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, "");
+        // The file tells why it is closed, as where damage to its volume kept it from opening.
+        get_Pages().CheckReadable();
+        const smart_ptr<I_File> file = get_FileStorage();
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, file ? file->get_Path() : String());
     }
     if (FindHeaderFault()) {
         ThrowHeaderDamaged();

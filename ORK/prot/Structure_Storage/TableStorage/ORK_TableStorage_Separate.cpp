@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
@@ -155,23 +154,10 @@ void TableStorage_Separate::Open() {
     ReadFile();
     mIsOpen = true;
     // A field whose files cannot be opened, as damage to its volume leaves them, does not keep the table's
-    // other fields closed: they read as they stand, and the first failure still ends the open of the table.
-    std::unique_ptr<xException> failure;
-    ForEachFieldStorage([&](I_FldStorage& ioStorage) {
-        try {
-            ioStorage.Open();
-        } catch (const xInternalError& error) {
-            if (!IsStoredDamage(error.get_ErrorCode())) {
-                throw;
-            }
-            if (!failure) {
-                failure = error.Clone();
-            }
-        }
-    });
-    if (failure) {
-        failure->Rethrow();
-    }
+    // other fields closed, and the first such failure still ends the open of the table.
+    StoredDamageFailures failures;
+    ForEachFieldStorage([&](I_FldStorage& ioStorage) { failures.Run([&] { ioStorage.Open(); }); });
+    failures.Finish();
 }
 
 void TableStorage_Separate::Close() {
