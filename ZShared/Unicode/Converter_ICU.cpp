@@ -65,12 +65,16 @@ private:
 
     ConverterHandle mHandle;
     String mName;
+    /// The name that the caller gave, which the refusal of a character repeats: the canonical one may be
+    /// unlike it, as ICU's name of windows-1252 is.
+    String mGivenName;
     EUnmappable mUnmappable = EUnmappable::kSubstitute;
     /// Written by CountingSubstitute, also from the const ToUnicode.
     mutable std::size_t mUndecoded = 0;
 };
 
-Converter_ICU::Converter_ICU(const char* inEncoding) : mHandle(OpenConverter(inEncoding)) {
+Converter_ICU::Converter_ICU(const char* inEncoding)
+    : mHandle(OpenConverter(inEncoding)), mGivenName(inEncoding ? inEncoding : "UTF-8") {
     if (!mHandle) {
         return;
     }
@@ -117,7 +121,7 @@ std::size_t Converter_ICU::Encode(std::u16string_view inText, std::span<char> ou
                         IcuText(inText), IcuLength(inText), &status);
     if (mUnmappable == EUnmappable::kRefuse &&
         (status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_CHAR_FOUND)) {
-        throw xValueError(ERR_INVALID_CHARACTER_SET, mName);
+        throw xValueError(ERR_INVALID_CHARACTER_SET, mGivenName);
     }
     return size;
 }

@@ -886,6 +886,14 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
                  mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
                                  EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "ISO-8859-1"));
     EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
+    // The message names the encoding as the caller did, and never says that it is unknown alone.
+    EXPECT_ERROR_SAYING(
+        ERR_INVALID_CHARACTER_SET,
+        "The character set \"windows-1252\" is not known, or lacks a character that the text "
+        "holds.",
+        mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                        false, OS_Type::kWindows, "windows-1252"));
+    EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
     Execute("DELETE FROM texts WHERE t LIKE '%t%'");
     EXPECT_ERROR(
         ERR_INVALID_CHARACTER_SET,
