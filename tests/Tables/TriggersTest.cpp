@@ -61,7 +61,9 @@ TEST_F(Triggers, AreDescribedInWords) {
 
     EXPECT_ERROR(ERR_TRIGGER_ACTION, CheckTriggerEventOverlap(0x0006, 0x0004, "t1"));
     CheckTriggerEventOverlap(0x0001, 0x0002, "t1");
-    CheckTriggerEventOverlap(0x0800, 0x0800, "t1");
+    // Bits beyond the events are no event of their own: they overlap nothing, and alone make no trigger.
+    CheckTriggerEventOverlap(0x0801, 0x0800, "t1");
+    EXPECT_ERROR(ERR_TRIGGER_ACTION, CheckTriggerEventOverlap(0x0800, 0, "t1"));
 
     EXPECT_EQ(GetPrimaryKeyFieldNames(T()), "");
     AddFieldConstraint(Field("b"), EConstraintKind::kPrimaryKey)->put_Name("key");
