@@ -27,6 +27,10 @@ void ENode_Func_Cast::OnResolved(Environment& ioEnvironment) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String("Cast to ") + Type2String(target));
     }
     mType = target == EValueType::kLDouble ? EExprType::kDouble : ExprTypeOf(target);
+    // The cast keeps the number, and an unsigned one past the signed range is read as such where the target
+    // is unsigned too.
+    mIsUnsigned = mType == EExprType::kInt && GetTypeCategory(target) == EValueCategory::kUnsigned &&
+                  Arg(0).get_IsUnsigned();
 }
 
 std::int64_t ENode_Func_Cast::GetLLong(RecID inRecID) {
