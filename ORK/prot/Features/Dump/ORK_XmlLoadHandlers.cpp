@@ -513,6 +513,10 @@ void FieldHandler::OnFinish(XmlLoader&) {
         flags &= ~kFieldUnique;
     }
     const smart_ptr<I_FieldEx> field = mTable->CreateFieldEx(mName, type, flags, properties.get());
+    // Listed at once, so that a failure of its constraints or settings takes the field back too.
+    if (mState.undo) {
+        mState.undo->fields.emplace_back(mTable, field);
+    }
     if (isUniqueIdentity && field->get_Identity() && !FindFieldConstraint(*field, EConstraintKind::kUnique)) {
         AddFieldConstraint(*field, EConstraintKind::kUnique);
     }
@@ -521,9 +525,6 @@ void FieldHandler::OnFinish(XmlLoader&) {
             return inConstraint.kind == EConstraintKind::kUnique;
         })) {
         mState.namedUniques.insert(field.get());
-    }
-    if (mState.undo) {
-        mState.undo->fields.emplace_back(mTable, field);
     }
     if (target) {
         mState.targets.push_back({mTable, mName, *target});
