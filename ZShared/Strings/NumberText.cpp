@@ -360,6 +360,22 @@ std::uint64_t ParseLeadingULLong(std::u16string_view inText) {
     return ScanInteger(TrimmedStart(inText)).GetBits();
 }
 
+std::optional<std::int64_t> ParseLeadingLLongInRange(std::u16string_view inText) {
+    const LeadingInteger integer = ScanInteger(TrimmedStart(inText));
+    if (!integer.FitsLLong()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(integer.GetBits());
+}
+
+std::optional<std::uint64_t> ParseLeadingULLongInRange(std::u16string_view inText) {
+    const LeadingInteger integer = ScanInteger(TrimmedStart(inText));
+    if (integer.overflows || (integer.isNegative && integer.magnitude != 0)) {
+        return std::nullopt;
+    }
+    return integer.magnitude;
+}
+
 double ParseLeadingDouble(std::u16string_view inText) {
     const std::u16string_view text = Trimmed(inText);
     double number = 0;

@@ -42,6 +42,10 @@ std::optional<Number> ParseNumber(std::u16string_view inText);
 /// The integer forms stop at a dot and saturate; a negative number read as unsigned wraps around.
 std::int64_t ParseLeadingLLong(std::u16string_view inText);
 std::uint64_t ParseLeadingULLong(std::u16string_view inText);
+/// Read the same number as ParseLeadingLLong, and give nothing where it lies beyond the range of their type
+/// rather than saturate; a negative number other than 0 lies beyond that of the unsigned form.
+std::optional<std::int64_t> ParseLeadingLLongInRange(std::u16string_view inText);
+std::optional<std::uint64_t> ParseLeadingULLongInRange(std::u16string_view inText);
 double ParseLeadingDouble(std::u16string_view inText);
 
 /// Truncation toward zero that is defined for every double: it saturates, and NaN gives 0.

@@ -50,7 +50,7 @@ std::string ShortestText(double inNumber) {
 }
 
 /// The same for an integer: the digits after an optional sign, which end at the first other character.
-/// Never empty.
+/// Empty beyond the integers, which a column refuses.
 std::optional<std::int64_t> LeadingInteger(const std::string& inText) {
     std::size_t at = inText.find_first_not_of(' ');
     if (at == std::string::npos) {
@@ -59,10 +59,13 @@ std::optional<std::int64_t> LeadingInteger(const std::string& inText) {
     const bool isNegative = inText[at] == '-';
     at += inText[at] == '-' || inText[at] == '+';
     std::uint64_t magnitude = 0;
-    // Beyond the integers it stops at the nearest.
     const std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX) + isNegative;
     for (; at < inText.size() && inText[at] >= '0' && inText[at] <= '9'; ++at) {
-        magnitude = std::min(limit, magnitude * 10 + static_cast<std::uint64_t>(inText[at] - '0'));
+        const auto digit = static_cast<std::uint64_t>(inText[at] - '0');
+        if (magnitude > (limit - digit) / 10) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + digit;
     }
     return isNegative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }

@@ -99,6 +99,14 @@ std::int64_t TextToInteger(std::u16string_view inText) {
     return BeginsWithTrue(inText) ? 1 : ParseLeadingLLong(inText);
 }
 
+std::optional<std::int64_t> TextToIntegerInRange(std::u16string_view inText) {
+    return BeginsWithTrue(inText) ? 1 : ParseLeadingLLongInRange(inText);
+}
+
+std::optional<std::uint64_t> TextToUnsignedInRange(std::u16string_view inText) {
+    return BeginsWithTrue(inText) ? 1 : ParseLeadingULLongInRange(inText);
+}
+
 double TextToDouble(std::u16string_view inText) {
     return BeginsWithTrue(inText) ? 1 : ParseLeadingDouble(inText);
 }

@@ -5,6 +5,7 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ZShared/Strings/String.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueSupport.h"
 
@@ -41,6 +42,34 @@ bool IsNegativeForULLong(const I_Value& inDest, const ENode& inSource, std::int6
            inSource.get_Kind() == EExprKind::kField;
 }
 
+/// BYTE to ULLONG, signed and unsigned; not a BOOLEAN, which any number but 0 makes true.
+bool IsIntegerType(EValueType inType) {
+    return inType >= EValueType::kByte && inType <= EValueType::kULLong;
+}
+
+/// A text gives the number it begins with, as an integer node reads it, but one that the destination's type
+/// cannot hold is refused as a literal is, where the node's reading saturates to 64 bits; a ULLONG reads
+/// its own range, above the greatest LLONG.
+void AssignTextAsInteger(I_Value& ioDest, ENode& inSource, RecID inRecID) {
+    const auto text = inSource.TryString(inRecID);
+    if (!text) {
+        return;
+    }
+    if (ioDest.get_Type() == EValueType::kULLong) {
+        const std::optional<std::uint64_t> number = TextToUnsignedInRange(*text);
+        if (!number) {
+            ThrowOutOfRange(String(Trimmed(*text)), EValueType::kULLong);
+        }
+        ioDest.put_ULLong(*number);
+    } else {
+        const std::optional<std::int64_t> number = TextToIntegerInRange(*text);
+        if (!number) {
+            ThrowOutOfRange(String(Trimmed(*text)), ioDest.get_Type());
+        }
+        ioDest.put_LLong(*number);
+    }
+}
+
 /// Reals and texts go through the destination's own conversion, which refuses what does not fit.
 void AssignNumber(I_Value& ioDest, ENode& inSource, RecID inRecID) {
     const EExprType type = inSource.get_Type();
@@ -50,6 +79,8 @@ void AssignNumber(I_Value& ioDest, ENode& inSource, RecID inRecID) {
         if (const auto number = inSource.TryDouble(inRecID)) {
             ioDest.put_Double(*number);
         }
+    } else if (type == EExprType::kString && IsIntegerType(ioDest.get_Type())) {
+        AssignTextAsInteger(ioDest, inSource, inRecID);
     } else if (const auto number = inSource.TryLLong(inRecID)) {
         if (inSource.get_IsUnsigned()) {
             ioDest.put_ULLong(static_cast<std::uint64_t>(*number));
