@@ -1,11 +1,11 @@
 #pragma once
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 
 #include "ZShared/Errors/ErrorCodes.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Errors/FailuresKept.h"
 
 namespace ork {
 
@@ -23,34 +23,14 @@ inline bool IsStoredDamage(ErrorCode inCode) {
     return std::ranges::find(kStoredDamageCodes, inCode) != std::end(kStoredDamageCodes);
 }
 
+/// Whether the internal error is what the storage finds in damaged files.
+inline bool IsStoredDamageError(const xInternalError& inError) {
+    return IsStoredDamage(inError.get_ErrorCode());
+}
+
 /// Opens several parts in turn. Damage that the storage finds in one part's files stops none of the others,
 /// which then read as they stand: the first such failure passes on from Finish, once all are done. Any other
 /// failure passes on at once.
-class StoredDamageFailures {
-public:
-    template <class Work>
-    void Run(Work&& inWork) {
-        try {
-            inWork();
-        } catch (const xInternalError& error) {
-            if (!IsStoredDamage(error.get_ErrorCode())) {
-                throw;
-            }
-            if (!mFirst) {
-                mFirst = std::current_exception();
-            }
-        }
-    }
-
-    /// Throws the first failure that Run kept.
-    void Finish() const {
-        if (mFirst) {
-            std::rethrow_exception(mFirst);
-        }
-    }
-
-private:
-    std::exception_ptr mFirst;
-};
+using StoredDamageFailures = FailuresKept<xInternalError, IsStoredDamageError>;
 
 }  // namespace ork
