@@ -536,7 +536,10 @@ protected:
             // A text read as an integer stops at the edges of LLONG.
             const Wide fromText = std::clamp<Wide>(*cell, std::numeric_limits<std::int64_t>::min(),
                                                    std::numeric_limits<std::int64_t>::max());
-            model.push_back({WideText(*cell), std::to_string(Bits(fromText)), std::to_string(Bits(*cell))});
+            // A cast keeps the number's 64 bits, and reads them as unsigned where both types are.
+            const bool isUnsigned = Types()[inType].IsUnsigned() && target.IsUnsigned();
+            model.push_back({WideText(*cell), std::to_string(Bits(fromText)),
+                             isUnsigned ? WideText(*cell) : std::to_string(Bits(*cell))});
         }
         ExpectRows("SELECT CAST(" + column + " AS VARCHAR(30)), CAST(CAST(" + column +
                        " AS VARCHAR(30)) AS " + target.name + "), CAST(" + column + " AS " + target.name +
