@@ -5,6 +5,8 @@
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Strings/NumberText.h"
+#include "ZShared/Values/ValueSupport.h"
 
 namespace ork::zsql {
 namespace {
@@ -78,12 +80,25 @@ smart_ptr<ENode> MakeTypedLiteral(EValueType inType, std::string_view inText) {
         case EValueCategory::kBinary: return MakeRef<ENode_HexStr>(inText, inType);
         case EValueCategory::kMoney: return MakeRef<ENode_Double>(text.parseDouble(), EExprType::kMoney);
         case EValueCategory::kFloat: return MakeRef<ENode_Double>(ParseReal(inText), inType);
-        case EValueCategory::kSigned: return MakeRef<ENode_Int>(text.parseLLong(), inType);
-        case EValueCategory::kUnsigned:
-            return MakeRef<ENode_Int>(inType == EValueType::kBoolean
-                                          ? ReadBoolean(text)
-                                          : static_cast<std::int64_t>(text.parseULLong()),
-                                      inType);
+        // A number beyond 64 bits, or a negative one for ULLONG, whose bits would read as another, is refused
+        // as the narrower types refuse what they cannot hold.
+        case EValueCategory::kSigned: {
+            const std::optional<std::int64_t> number = ParseLeadingLLongInRange(text.view());
+            if (!number) {
+                ork::ThrowOutOfRange(String(Trimmed(text.view())), inType);
+            }
+            return MakeRef<ENode_Int>(*number, inType);
+        }
+        case EValueCategory::kUnsigned: {
+            if (inType == EValueType::kBoolean) {
+                return MakeRef<ENode_Int>(ReadBoolean(text), inType);
+            }
+            const std::optional<std::uint64_t> number = ParseLeadingULLongInRange(text.view());
+            if (!number) {
+                ork::ThrowOutOfRange(String(Trimmed(text.view())), inType);
+            }
+            return MakeRef<ENode_Int>(static_cast<std::int64_t>(*number), inType);
+        }
         default: return MakeRef<ENode_DateTime>(text, ExprTypeOf(inType));
     }
 }
