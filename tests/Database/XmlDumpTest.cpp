@@ -1279,11 +1279,18 @@ TEST_F(XmlDumpTriggersTest, NoTriggerFiresDuringALoadAndEachKeepsItsState) {
     const auto dump = mFolder.LocationOf("triggers.xml");
     mDatabase->Dump(*dump, EDumpFormat::kXml, EDumpData::kStructureAndRecords, true, OS_Type::kWindows, "");
 
+    // Loads a dump into a new database of the file named.
+    const auto loadCopy = [&](const auto& inDump, const char* inFile) {
+        auto sql = zsql::CreateSqlDatabase();
+        smart_ptr<I_Database> database = sql->get_Database();
+        QueryAs<I_DatabaseEx>(database)->LoadDump(*inDump, mFolder.LocationOf(inFile).get(),
+                                                  EDumpFormat::kXml, "");
+        return std::pair(std::move(sql), std::move(database));
+    };
+
     // Into a new database: the records of t go in, and lg keeps the two rows it had.
-    const auto copySql = zsql::CreateSqlDatabase();
-    const smart_ptr<I_Database> copyDatabase = copySql->get_Database();
+    const auto [copySql, copyDatabase] = loadCopy(dump, "copy.zdb");
     auto& copy = *QueryAs<I_DatabaseEx>(copyDatabase);
-    copy.LoadDump(*dump, mFolder.LocationOf("copy.zdb").get(), EDumpFormat::kXml, "");
     const auto count = [&](zsql::I_SqlDatabase& ioSql) {
         const auto cursor = ioSql.SqlSelect("SELECT COUNT(*) FROM lg");
         return FetchRows(*cursor);
@@ -1308,10 +1315,8 @@ TEST_F(XmlDumpTriggersTest, NoTriggerFiresDuringALoadAndEachKeepsItsState) {
     // Written without indents, a trigger's attributes still stand apart, and the dump loads.
     const auto flat = mFolder.LocationOf("flat.xml");
     mDatabase->Dump(*flat, EDumpFormat::kXml, EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "");
-    const auto flatSql = zsql::CreateSqlDatabase();
-    const smart_ptr<I_Database> flatDatabase = flatSql->get_Database();
+    const auto [flatSql, flatDatabase] = loadCopy(flat, "flat.zdb");
     auto& flatCopy = *QueryAs<I_DatabaseEx>(flatDatabase);
-    flatCopy.LoadDump(*flat, mFolder.LocationOf("flat.zdb").get(), EDumpFormat::kXml, "");
     EXPECT_EQ(flatCopy.FindTrigger("counts")->get_SqlText(), mDatabase->FindTrigger("counts")->get_SqlText());
     EXPECT_FALSE(flatCopy.FindTrigger("doubles")->get_IsEnabled());
     flatCopy.Close();
