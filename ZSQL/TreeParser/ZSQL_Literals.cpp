@@ -80,8 +80,9 @@ smart_ptr<ENode> MakeTypedLiteral(EValueType inType, std::string_view inText) {
         case EValueCategory::kBinary: return MakeRef<ENode_HexStr>(inText, inType);
         case EValueCategory::kMoney: return MakeRef<ENode_Double>(text.parseDouble(), EExprType::kMoney);
         case EValueCategory::kFloat: return MakeRef<ENode_Double>(ParseReal(inText), inType);
-        // A number beyond 64 bits, or a negative one for ULLONG, whose bits would read as another, is refused
-        // as the narrower types refuse what they cannot hold.
+        // A number beyond 64 bits is refused as the narrower types refuse what they cannot hold. A negative
+        // unsigned one reads as its bits, which only ULLONG holds: ULLONG'-1' is the greatest ULLONG, as
+        // stored checks, methods and views may rely on.
         case EValueCategory::kSigned: {
             const std::optional<std::int64_t> number = ParseLeadingLLongInRange(text.view());
             if (!number) {
@@ -93,7 +94,7 @@ smart_ptr<ENode> MakeTypedLiteral(EValueType inType, std::string_view inText) {
             if (inType == EValueType::kBoolean) {
                 return MakeRef<ENode_Int>(ReadBoolean(text), inType);
             }
-            const std::optional<std::uint64_t> number = ParseLeadingULLongInRange(text.view());
+            const std::optional<std::uint64_t> number = ParseLeadingULLongBits(text.view());
             if (!number) {
                 ork::ThrowOutOfRange(String(Trimmed(text.view())), inType);
             }

@@ -376,6 +376,14 @@ std::optional<std::uint64_t> ParseLeadingULLongInRange(std::u16string_view inTex
     return integer.magnitude;
 }
 
+std::optional<std::uint64_t> ParseLeadingULLongBits(std::u16string_view inText) {
+    const LeadingInteger integer = ScanInteger(TrimmedStart(inText));
+    if (integer.overflows) {
+        return std::nullopt;
+    }
+    return integer.GetBits();
+}
+
 double ParseLeadingDouble(std::u16string_view inText) {
     const std::u16string_view text = Trimmed(inText);
     double number = 0;

@@ -46,6 +46,9 @@ std::uint64_t ParseLeadingULLong(std::u16string_view inText);
 /// rather than saturate; a negative number other than 0 lies beyond that of the unsigned form.
 std::optional<std::int64_t> ParseLeadingLLongInRange(std::u16string_view inText);
 std::optional<std::uint64_t> ParseLeadingULLongInRange(std::u16string_view inText);
+/// The bits that ParseLeadingULLong gives, a negative number's wrapped around, or nothing where the number
+/// lies beyond 64 bits, at whose end ParseLeadingULLong saturates.
+std::optional<std::uint64_t> ParseLeadingULLongBits(std::u16string_view inText);
 double ParseLeadingDouble(std::u16string_view inText);
 
 /// Truncation toward zero that is defined for every double: it saturates, and NaN gives 0.
