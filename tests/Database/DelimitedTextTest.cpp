@@ -144,6 +144,14 @@ TEST_F(DelimitedText, ImportReadsLinesAcrossBlocksAndWarns) {
     EXPECT_EQ(
         latin->get_Warnings()->get_ItemAt(1).toUtf8(),
         "Bytes that the encoding has no character for were imported as substitution characters. COUNT : 3");
+    // An import that its bound stops has decoded the text after its last record too, and says so.
+    Execute("DELETE FROM u");
+    const smart_ptr<ImportResult> bounded = ImportFrom("u", "latin.csv", MakeProperties(), 1);
+    EXPECT_EQ(bounded->get_AsULong(), 1u);
+    ASSERT_EQ(bounded->get_Warnings()->get_Count(), 1u);
+    EXPECT_EQ(bounded->get_Warnings()->get_ItemAt(1).toUtf8(),
+              "Bytes that the encoding has no character for were read as substitution characters, in the "
+              "records imported or in the text read after them. COUNT : 3");
 
     Execute("DELETE FROM u");
     const auto options = MakeProperties();

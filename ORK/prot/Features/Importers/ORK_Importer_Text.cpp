@@ -46,10 +46,11 @@ public:
 
     bool ImportRecord() override {
         if (mDataLines >= mMaxRecords) {
+            WarnOfUndecodedBytes(kReadAhead);
             return false;
         }
         if (!mLexer.NextLine(mCount)) {
-            WarnOfUndecodedBytes();
+            WarnOfUndecodedBytes(kImported);
             return false;
         }
         const std::uint32_t line = mLine++;
@@ -106,14 +107,19 @@ private:
         }
     }
 
+    static constexpr const char* kImported =
+        "Bytes that the encoding has no character for were imported as substitution characters. COUNT";
+    /// An import stopped by its bound has decoded a piece of the file beyond its last record, whose bytes
+    /// the count cannot tell from those of the records.
+    static constexpr const char* kReadAhead =
+        "Bytes that the encoding has no character for were read as substitution characters, in the records "
+        "imported or in the text read after them. COUNT";
+
     /// The values that held such bytes went in with a substitution character in their place.
-    void WarnOfUndecodedBytes() {
+    void WarnOfUndecodedBytes(const char* inMessage) {
         if (const std::size_t count = mLexer.get_UndecodedCount(); count != 0 && !mHasWarnedOfUndecoded) {
             mHasWarnedOfUndecoded = true;
-            LogWarning(
-                "Bytes that the encoding has no character for were imported as substitution characters. "
-                "COUNT",
-                String().addULLong(count));
+            LogWarning(inMessage, String().addULLong(count));
         }
     }
 
