@@ -697,10 +697,13 @@ TEST_F(SqlDumpTest, ADumpThatTheEndOfItsFileCutsShortRunsNoneOfItsCutStatement) 
     ASSERT_NE(updates, std::string::npos);
     // Cut after any word of its UPDATEs, the script changes no record that it did not write, leads none of
     // its own to a record that it did not lead to, and counts the statement cut short among those that
-    // failed.
+    // failed. Cut between two statements, or in its last line, it runs all it holds and warns that it may
+    // have lost what came after them.
     const Rows source = Query("SELECT a.n, b.n FROM t a LEFT OUTER JOIN t b ON b.RecID = a.p");
-    for (std::size_t cut = updates; cut <= whole.find(';', whole.rfind("UPDATE ")) + 1; ++cut) {
-        if (whole[cut] != ' ' && whole[cut - 1] != ';') {
+    const std::size_t lastLine = whole.rfind("\n--");
+    ASSERT_NE(lastLine, std::string::npos);
+    for (std::size_t cut = updates; cut <= whole.size(); ++cut) {
+        if (cut < whole.size() && whole[cut] != ' ' && whole[cut - 1] != ';') {
             continue;
         }
         const std::string text = whole.substr(0, cut);
@@ -708,8 +711,12 @@ TEST_F(SqlDumpTest, ADumpThatTheEndOfItsFileCutsShortRunsNoneOfItsCutStatement) 
         mFolder.WriteFile("cut.sql", text);
         const auto copy =
             MakeDatabase(mFolder, "cut" + std::to_string(cut), {create, "INSERT INTO t (n) VALUES (7)"});
-        const zsql::DumpResult result =
-            copy->SqlLoadDump(*mFolder.LocationOf("cut.sql"), nullptr, nullptr, "");
+        const auto warnings = MakeRef<ArrayOfClasses<String>>();
+        InitQueryOptions(warnings, nullptr, nullptr);
+        const zsql::DumpResult result = [&] {
+            const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
+            return copy->SqlLoadDump(*mFolder.LocationOf("cut.sql"), nullptr, nullptr, "");
+        }();
         for (const Row& row : FetchRows(*copy->SqlSelect(
                  "SELECT a.n, b.n FROM t a LEFT OUTER JOIN t b ON b.RecID = a.p WHERE a.n <> 7"))) {
             EXPECT_TRUE(row[1] == "NULL" || std::ranges::count(source, row) == 1)
@@ -717,8 +724,25 @@ TEST_F(SqlDumpTest, ADumpThatTheEndOfItsFileCutsShortRunsNoneOfItsCutStatement) 
         }
         EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT p FROM t WHERE n = 7")), Rows{{"NULL"}});
         const std::string tail = text.substr(text.rfind(';') + 1);
-        EXPECT_EQ(result.mFailedCount, tail.find_first_not_of(" \r\n") == std::string::npos ? 0u : 1u);
+        const bool isCutInAStatement = cut < lastLine && tail.find_first_not_of(" \r\n") != std::string::npos;
+        EXPECT_EQ(result.mFailedCount, isCutInAStatement ? 1u : 0u);
+        bool saysSo = false;
+        for (std::uint32_t position = 1; position <= warnings->get_Count(); ++position) {
+            saysSo = saysSo || warnings->get_ItemAt(position).toUtf8().find("lacks the last line of a dump") !=
+                                   std::string::npos;
+        }
+        EXPECT_EQ(saysSo, cut != whole.size());
     }
+    // A script that does not begin as a dump needs no last line.
+    mFolder.WriteFile("script.sql", "INSERT INTO t (n) VALUES (8);\n");
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    const zsql::DumpResult result = [&] {
+        const StOnExit noWarnings([] { InitQueryOptions(nullptr, nullptr, nullptr); });
+        return mSql->SqlLoadDump(*mFolder.LocationOf("script.sql"), nullptr, nullptr, "");
+    }();
+    EXPECT_EQ(result.mFailedCount, 0u);
+    EXPECT_EQ(warnings->get_Count(), 0u);
 }
 
 /// The bytes of each value of the query, which tell the type of a variant's value and the bits of a real.

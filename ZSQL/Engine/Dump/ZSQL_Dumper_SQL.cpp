@@ -498,6 +498,10 @@ void Dumper_SQL::DoDump(const I_Location& inTarget) {
             DumpLinkData(false);
             break;
     }
+    // Tells a whole dump from one that the end of its file cut short between two statements.
+    WriteNewLine();
+    Write(kDumpLastLine);
+    WriteNewLine();
     sink.Write(mBuffer);
     mBuffer.clear();
     if (mSideFile) {

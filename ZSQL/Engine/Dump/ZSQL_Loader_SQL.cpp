@@ -111,6 +111,17 @@ bool IsCut(const ZToken& inToken, std::string_view inText) {
             inToken.source.data() + inToken.source.size() == inText.data() + inText.size());
 }
 
+/// Whether the text ends with a dump's last line, and blanks after it.
+bool EndsAsADump(std::string_view inTail) {
+    const std::size_t end = inTail.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view text = inTail.substr(0, end + 1);
+    return text.ends_with(kDumpLastLine) &&
+           (text.size() == kDumpLastLine.size() || text[text.size() - kDumpLastLine.size() - 1] == '\n');
+}
+
 std::size_t OffsetOf(std::string_view inPart, std::string_view inText) {
     return static_cast<std::size_t>(inPart.data() - inText.data());
 }
@@ -1010,6 +1021,19 @@ std::size_t Loader_SQL::RunStatements(std::string_view inText, bool inIsLast) {
     return position;
 }
 
+void Loader_SQL::KeepTail(std::string_view inDecoded) {
+    // A dump's last line with the blanks after it.
+    constexpr std::size_t kKept = 4096;
+    if (inDecoded.size() >= kKept) {
+        mTail.assign(inDecoded.substr(inDecoded.size() - kKept));
+        return;
+    }
+    mTail.append(inDecoded);
+    if (mTail.size() > kKept) {
+        mTail.erase(0, mTail.size() - kKept);
+    }
+}
+
 DumpResult Loader_SQL::Load() {
     const std::unique_ptr<I_OSFile> file = GetFileSystem().Open(mDump->get_Path().toUtf8(), EOpenMode::kRead);
     std::string bytes(4, '\0');
@@ -1057,6 +1081,7 @@ DumpResult Loader_SQL::Load() {
         position += bytes.size();
         window.Reached(position);
         isLast = bytes.size() < chunk;
+        const std::size_t before = pending.size();
         if (!isConverterClear || !appendAscii()) {
             isConverterClear = false;
             decoded.clear();
@@ -1067,6 +1092,9 @@ DumpResult Loader_SQL::Load() {
         if (isFirst) {
             mIsDump = std::string_view(pending).starts_with(kDumpFirstLine);
             isFirst = false;
+        }
+        if (mIsDump) {
+            KeepTail(std::string_view(pending).substr(before));
         }
         const std::size_t taken = RunStatements(pending, isLast);
         pending.erase(0, taken);
@@ -1080,6 +1108,14 @@ DumpResult Loader_SQL::Load() {
         LogWarning("Load SQL Dump:",
                    String().addULLong(undecoded) + " sequences of bytes that are no " + String(encoding) +
                        " were read as a substitution character",
+                   false);
+    }
+    if (mIsDump && !EndsAsADump(mTail)) {
+        // Not counted as a failure: every statement read ran, and a dump of an older build ends so too.
+        LogWarning("Load SQL Dump:",
+                   String("the file lacks the last line of a dump, \"") + String(kDumpLastLine) +
+                       "\": it may have been cut short after a statement, and what came after it is not loaded "
+                       "(a dump written before that line was added lacks it too)",
                    false);
     }
     if (mResult.mFailedCount != 0) {

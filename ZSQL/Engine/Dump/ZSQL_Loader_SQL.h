@@ -27,6 +27,9 @@ class SqlDatabase;
 inline constexpr std::string_view kRecIDBase = "@__RecIDBase";
 /// The first line of every SQL dump, which ends each of its statements with a ';'.
 inline constexpr std::string_view kDumpFirstLine = "-- Quillfern 11 SQL dump --";
+/// The last line of a dump, which tells a whole dump from one that the end of its file cut short between two
+/// statements. Dumps written before it was added end without it.
+inline constexpr std::string_view kDumpLastLine = "-- End of the Quillfern 11 SQL dump --";
 
 /// Runs the statements of an SQL script file one after the other against a database. The text is decoded as
 /// one stream, whatever the size of the pieces read, from UTF-16LE, UTF-8 or the encoding named, as its
@@ -101,6 +104,8 @@ private:
     I_TableEx* JoinableTable(std::string_view inPrefix);
 
     void RunStatement(std::string_view inStatement);
+    /// Keeps the end of the text once more of it is decoded.
+    void KeepTail(std::string_view inDecoded);
     void Execute(const String& inText);
     /// Keeps the variable and the table of a statement that sets a RecID base, as a script does before the
     /// INSERTs of a table whose records it names from one.
@@ -139,6 +144,8 @@ private:
     DumpResult mResult;
     /// Whether the file begins as a dump does.
     bool mIsDump = false;
+    /// The last bytes of the text decoded so far, long enough to hold a dump's last line after some blanks.
+    std::string mTail;
     std::vector<std::pair<std::string, smart_ptr<I_Value>>> mUsersValues;
 
     /// The run's INSERT with a marker for each value, for the beginning and value count it was made for,
