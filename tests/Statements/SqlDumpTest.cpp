@@ -903,6 +903,13 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
                                  EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
     EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
     mDatabase->get_Table("both`\"")->put_Name("both");
+    // Nor does a statement make a view of a table's name, which the object model lets hide the table.
+    mDatabase->CreateView("both", "CREATE VIEW both AS SELECT 1 AS n");
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
+                 mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
+                                 EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
+    EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
+    mDatabase->DropView(mDatabase->get_View("both"));
     // Nor names a literal a character by its code, which an encoding that lacks it could carry.
     Execute("CREATE TABLE texts (t VARCHAR(20))");
     Execute(u"INSERT INTO texts VALUES ('\u00e9t\u00e9'), ('\u0436 \U0001F600')");
@@ -1008,6 +1015,25 @@ TEST_F(SqlDumpTest, AStoredTextGivesTheScriptItsFirstStatementAlone) {
     EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT COUNT(*) FROM v")), (Rows{{"2"}}));
     copy->SqlExecute("CALL p()");
     EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT @p, COUNT(*) FROM t")), (Rows{{"1", "2"}}));
+}
+
+TEST_F(SqlDumpTest, AViewComesBackUnderItsOwnNameWhateverItsTextNamed) {
+    // A view's text is the statement that made or last altered it, under the name it had then.
+    Execute("CREATE TABLE t (a LONG); INSERT INTO t VALUES (1), (2), (3)");
+    Execute("CREATE VIEW v AS SELECT a FROM t WHERE a > 1");
+    mDatabase->get_View("v")->put_Name("renamed");
+    Execute("CREATE VIEW v AS SELECT a FROM t WHERE a > 2");
+    Execute("CREATE VIEW altered AS SELECT a FROM t");
+    Execute("ALTER VIEW altered AS SELECT a FROM t WHERE a < 3");
+    Execute("CREATE VIEW \"Quoted\" AS SELECT a FROM t WHERE a = 1");
+    mDatabase->get_View("Quoted")->put_Name("un\"quoted");
+    const char* reads[] = {"SELECT COUNT(*) FROM renamed", "SELECT COUNT(*) FROM v",
+                           "SELECT COUNT(*) FROM altered", "SELECT COUNT(*) FROM `un\"quoted`"};
+    const auto copy = DumpAndLoad(*mDatabase, mFolder, "views");
+    for (const char* read : reads) {
+        EXPECT_EQ(FetchRows(*copy->SqlSelect(read)), Query(read)) << read;
+    }
+    EXPECT_EQ(QueryAs<I_DatabaseEx>(copy->get_Database().get())->get_ViewCount(), 4u);
 }
 
 TEST_F(SqlDumpTest, AStructuredKeyComesBackPartByPart) {

@@ -413,22 +413,80 @@ void Dumper_SQL::WriteComment(std::u16string_view inText) {
     }
 }
 
-void Dumper_SQL::WriteStatementText(std::u16string_view inText) {
+void Dumper_SQL::WriteStatementText(std::u16string_view inText, std::u16string_view inName) {
     // The object runs the first statement of its text, and the script takes no more of it: what a host or an
     // XML dump stored after that statement would run in the load as statements of their own.
     const std::string utf8 = String(inText).toUtf8();
+    std::string_view statement = utf8;
+    bool isWhole = true;
     const std::vector<std::string_view> statements = SplitSqlScript(utf8);
     if (!statements.empty()) {
         const std::string_view first = statements.front();
         const auto end = static_cast<std::size_t>(first.data() + first.size() - utf8.data());
         if (ZLexer(std::string_view(utf8).substr(end)).GetNextToken().type != Tok::EOF_) {
-            Write(String(std::string_view(utf8).substr(0, end)).view());
-            Write(" ");
-            return;
+            statement = std::string_view(utf8).substr(0, end);
+            isWhole = false;
         }
     }
-    Write(inText);
-    Write(!inText.empty() && inText.back() == u';' ? " " : "; ");
+    const std::string named = inName.empty() ? std::string(statement) : NamedDefinition(statement, inName);
+    Write(String(named).view());
+    Write(!isWhole || named.ends_with(';') ? " " : "; ");
+}
+
+std::string Dumper_SQL::NamedDefinition(std::string_view inStatement, std::u16string_view inName) {
+    // A view's text keeps the statement that made or last altered it, under the name it had then: run as it
+    // stands, a renamed view's would make another view, and an ALTER VIEW none.
+    ZLexer lexer(inStatement);
+    const ZToken verb = lexer.GetNextToken();
+    if (verb.type != Tok::LITERAL_create && verb.type != Tok::LITERAL_alter) {
+        return std::string(inStatement);
+    }
+    ZToken token = lexer.GetNextToken();
+    for (int words = 0; words < 4 && token.type != Tok::LITERAL_view && token.type != Tok::EOF_; ++words) {
+        token = lexer.GetNextToken();
+    }
+    if (token.type != Tok::LITERAL_view) {
+        return std::string(inStatement);
+    }
+    const ZToken name = lexer.GetNextToken();
+    if (name.type == Tok::EOF_ || name.source.empty()) {
+        return std::string(inStatement);
+    }
+    std::string_view written = name.source;
+    for (ZLexer ahead = lexer; ahead.GetNextToken().type == Tok::DOT;) {
+        const ZToken part = ahead.GetNextToken();
+        if (part.type == Tok::EOF_) {
+            break;
+        }
+        written = std::string_view(written.data(), part.source.data() + part.source.size() - written.data());
+        lexer = ahead;
+    }
+    std::string unquoted(written);
+    if (const char quote = unquoted.front(); (quote == '"' || quote == '`') && unquoted.size() >= 2) {
+        unquoted = unquoted.substr(1, unquoted.size() - 2);
+        const std::string doubled(2, quote);
+        for (std::size_t at = unquoted.find(doubled); at != std::string::npos; at = unquoted.find(doubled, at + 1)) {
+            unquoted.erase(at, 1);
+        }
+    }
+    const bool isAlter = verb.type == Tok::LITERAL_alter;
+    if (!isAlter && StringCompare(String(unquoted).view(), inName, mDatabase.get_IdentsCaseSensitive()) == 0) {
+        return std::string(inStatement);
+    }
+    const auto offset = [&](std::string_view inPart) {
+        return static_cast<std::size_t>(inPart.data() - inStatement.data());
+    };
+    std::string named;
+    if (isAlter) {
+        named = "CREATE";
+        named += inStatement.substr(offset(verb.source) + verb.source.size(),
+                                    offset(written) - offset(verb.source) - verb.source.size());
+    } else {
+        named = inStatement.substr(0, offset(written));
+    }
+    named += String(QuotedName(inName)).toUtf8();
+    named += inStatement.substr(offset(written) + written.size());
+    return named;
 }
 
 void Dumper_SQL::WriteHead(std::u16string_view inName, std::string_view inWhat) {
@@ -591,6 +649,16 @@ void Dumper_SQL::CheckDumpable() {
         }
         checkStores(linkStores);
     }
+    // The object model lets a view hide a table of its name, which no statement of the dialect can make.
+    if (mData != EDumpData::kRecords) {
+        for (I_View* view : GetViewsForDump(mDatabase)) {
+            if (mDatabase.FindTable(view->get_Name())) {
+                throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                                    String("SQL dump of the view ") + view->get_Name() +
+                                        ", which has the name of a table");
+            }
+        }
+    }
     std::vector<smart_ptr<I_KeyValueEx>> stores;
     for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
         stores.push_back(store);
@@ -712,7 +780,7 @@ void Dumper_SQL::DumpDependentObjects() {
     for (I_View* view : GetViewsForDump(mDatabase)) {
         WriteNewLine();
         WriteHead(view->get_Name(), "view");
-        WriteStatementText(view->get_SqlText().view());
+        WriteStatementText(view->get_SqlText().view(), view->get_Name().view());
         WriteNewLine(3);
         // A view's properties are set as a table's.
         WritePropertySet(*view, "TABLE", QuotedName(view->get_Name().view()));

@@ -85,7 +85,10 @@ private:
     void WriteComment(std::u16string_view inText);
     /// A stored CREATE statement, ended by one ';' whether or not it has its own; of a text of several
     /// statements, the first alone.
-    void WriteStatementText(std::u16string_view inText);
+    /// With inName, the text of a view's definition, which is made to make the view of that name.
+    void WriteStatementText(std::u16string_view inText, std::u16string_view inName = {});
+    /// The definition that makes the view inName: the statement with that name, and CREATE for ALTER.
+    std::string NamedDefinition(std::string_view inStatement, std::u16string_view inName);
     void WriteHead(std::u16string_view inName, std::string_view inWhat);
     void Flush();
     /// Puts the script and its side file in place, so that a failure leaves the earlier pair.
