@@ -414,24 +414,27 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
          "SELECT a.n, b.n FROM {t} a LEFT OUTER JOIN {t} b ON b.id = a.par"},
     };
     // What the table holds before the script's records go in; 7 and up are records that it did not write,
-    // and 50 the record that an INSERT trigger adds amid the script's.
+    // and 50 and 51 the records that INSERT triggers add amid the script's.
     const struct {
         const char* name;
         std::vector<const char*> before;
-        const char* trigger = nullptr;
+        std::vector<const char*> triggers = {};
         const char16_t* said = u"as a trigger adds";
         const char* thenRefuses = "";
     } targets[] = {
         {"an empty table", {}},
         {"a table that holds records", {"7", "8"}},
         {"a table with a gap among its RecIDs", {"7", "8", "9", "-8"}},
-        {"a table whose INSERT trigger adds a record to it after the script's", {}, "AFTER"},
-        {"a table whose INSERT trigger adds a record to it before the script's", {}, "BEFORE"},
+        {"a table whose INSERT trigger adds a record to it after the script's", {}, {"AFTER"}},
+        {"a table whose INSERT trigger adds a record to it before the script's", {}, {"BEFORE"}},
         {"a table whose INSERT trigger adds a record to it in place of the script's",
          {},
-         "BEFORE",
+         {"BEFORE"},
          u"did not go in",
          "; RAISE 50001, 'refused'"},
+        {"a table whose INSERT triggers add records to it before and after the script's",
+         {},
+         {"BEFORE", "AFTER"}},
     };
     int made = 0;
     int copies = 0;
@@ -459,8 +462,8 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
             for (const auto& target : targets) {
                 SCOPED_TRACE(script + " into " + target.name);
                 // A whole script makes its table where it is not there yet.
-                const bool isMade =
-                    data == EDumpData::kStructureAndRecords && target.before.empty() && !target.trigger;
+                const bool isMade = data == EDumpData::kStructureAndRecords && target.before.empty() &&
+                                    target.triggers.empty();
                 const auto copy =
                     MakeDatabase(mFolder, "copy" + std::to_string(++copies),
                                  isMade ? std::vector<String>{} : std::vector{named(kind.create)});
@@ -469,10 +472,12 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                                                  : named(kind.insert, n));
                 }
                 const Rows before = isMade ? Rows{} : FetchRows(*copy->SqlSelect(named(kind.read)));
-                if (target.trigger) {
-                    copy->SqlExecute(named("CREATE TRIGGER {t}_adds ") + target.trigger +
+                int added = 50;
+                for (const std::string time : target.triggers) {
+                    copy->SqlExecute(named("CREATE TRIGGER {t}_adds_") + time + " " + time +
                                      named(" INSERT ON {t} FOR EACH ROW WHEN NEW.n = 1 BEGIN ") +
-                                     named(kind.insert, "50") + target.thenRefuses + "; END");
+                                     named(kind.insert, std::to_string(added++)) + target.thenRefuses +
+                                     "; END");
                 }
                 copy->SqlExecute("CREATE TABLE runs (what VARCHAR(10))");
                 // A variable of the caller's that the script names its records from is the caller's again.
@@ -505,7 +510,7 @@ TEST_F(SqlDumpTest, ATablesOwnScriptLeadsToTheRecordsItWritesAndLeavesTheOthersA
                     (row.front() >= "7" ? older : written).push_back(std::move(row));
                 }
                 EXPECT_EQ(older, before);
-                if (target.trigger) {
+                if (!target.triggers.empty()) {
                     // The records after the trigger's take other RecIDs than the script names them by: a
                     // value that leads to one is not written, and none leads to another record.
                     EXPECT_TRUE(says(target.said)) << String(target.said).toUtf8();
@@ -728,8 +733,8 @@ TEST_F(SqlDumpTest, ADumpThatTheEndOfItsFileCutsShortRunsNoneOfItsCutStatement) 
         EXPECT_EQ(result.mFailedCount, isCutInAStatement ? 1u : 0u);
         bool saysSo = false;
         for (std::uint32_t position = 1; position <= warnings->get_Count(); ++position) {
-            saysSo = saysSo || warnings->get_ItemAt(position).toUtf8().find("lacks the last line of a dump") !=
-                                   std::string::npos;
+            saysSo = saysSo || warnings->get_ItemAt(position).toUtf8().find(
+                                   "lacks the last line of a dump") != std::string::npos;
         }
         EXPECT_EQ(saysSo, cut != whole.size());
     }

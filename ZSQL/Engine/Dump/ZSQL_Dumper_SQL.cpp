@@ -465,12 +465,14 @@ std::string Dumper_SQL::NamedDefinition(std::string_view inStatement, std::u16st
     if (const char quote = unquoted.front(); (quote == '"' || quote == '`') && unquoted.size() >= 2) {
         unquoted = unquoted.substr(1, unquoted.size() - 2);
         const std::string doubled(2, quote);
-        for (std::size_t at = unquoted.find(doubled); at != std::string::npos; at = unquoted.find(doubled, at + 1)) {
+        for (std::size_t at = unquoted.find(doubled); at != std::string::npos;
+             at = unquoted.find(doubled, at + 1)) {
             unquoted.erase(at, 1);
         }
     }
     const bool isAlter = verb.type == Tok::LITERAL_alter;
-    if (!isAlter && StringCompare(String(unquoted).view(), inName, mDatabase.get_IdentsCaseSensitive()) == 0) {
+    if (!isAlter &&
+        StringCompare(String(unquoted).view(), inName, mDatabase.get_IdentsCaseSensitive()) == 0) {
         return std::string(inStatement);
     }
     const auto offset = [&](std::string_view inPart) {
@@ -653,9 +655,9 @@ void Dumper_SQL::CheckDumpable() {
     if (mData != EDumpData::kRecords) {
         for (I_View* view : GetViewsForDump(mDatabase)) {
             if (mDatabase.FindTable(view->get_Name())) {
-                throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                                    String("SQL dump of the view ") + view->get_Name() +
-                                        ", which has the name of a table");
+                throw xFeatureError(
+                    ERR_FEATURE_NOT_SUPPORTED,
+                    String("SQL dump of the view ") + view->get_Name() + ", which has the name of a table");
             }
         }
     }

@@ -247,8 +247,9 @@ void Loader_SQL::LeadToItselfAgain(std::string_view inInsert, I_TableEx& ioTable
         return;
     }
     // Only an AFTER trigger adds records after the INSERT's own, so the table's last is the script's where
-    // there is none; else nothing tells which of the new records the script's is.
-    const RecID own = isAfter ? 0 : ioTable.get_LastRecID();
+    // there is none; else the script's is the one new record that holds the values it wrote.
+    const RecID own = isAfter ? RecordAsWritten(table, fields, insert.row, values, inVariable, inRank)
+                              : ioTable.get_LastRecID();
     bool isMended = false;
     if (own != 0) {
         std::string update = "UPDATE " + table + " SET ";
@@ -276,6 +277,48 @@ void Loader_SQL::LeadToItselfAgain(std::string_view inInsert, I_TableEx& ioTable
                String("a trigger before the INSERT of the script's record " + rank + " into " + table +
                       " added records: its values that named it by its rank lead to it again"),
                false);
+}
+
+RecID Loader_SQL::RecordAsWritten(const std::string& inTable, const std::vector<std::string>& inFields,
+                                  std::string_view inRow, const std::vector<RowValue>& inValues,
+                                  std::string_view inVariable, std::size_t inRank) {
+    // The INSERT went in behind the records of its table's last RecID and the script's before it, so its
+    // values that name it by its rank hold the RecID after those, which the first new record took.
+    const RecID before = mBaseFirst + inRank - 1;
+    const std::string rank = std::to_string(inRank);
+    std::string row;
+    std::size_t copied = 0;
+    for (const RowValue& value : inValues) {
+        if (value.kind == RowValue::EKind::kBase && value.word == inVariable && value.text == rank) {
+            const auto start = static_cast<std::size_t>(value.word.data() - inRow.data());
+            row += inRow.substr(copied, start - copied);
+            row += std::to_string(before + 1);
+            copied = static_cast<std::size_t>(value.text.data() + value.text.size() - inRow.data());
+        }
+    }
+    row += inRow.substr(copied);
+    std::string fields;
+    for (const std::string& field : inFields) {
+        fields += (fields.empty() ? "(" : ", ") + field;
+    }
+    const std::string query = "SELECT RecID FROM " + inTable + " WHERE RecID > " + std::to_string(before) +
+                              " AND " + fields + ") IS NOT DISTINCT FROM " + row;
+    RecID found = 0;
+    try {
+        const smart_ptr<I_Cursor> cursor = static_cast<I_SqlDatabase&>(mDatabase).SqlSelect(String(query));
+        while (cursor && cursor->NextRecord()) {
+            if (found != 0) {
+                // Records that a trigger wrote with the same values: nothing tells which is the script's.
+                return 0;
+            }
+            found = static_cast<RecID>(ReadFieldContent(*cursor->get_Field(1))->get_LLong());
+        }
+    } catch (const xException& error) {
+        LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:",
+                   String(query) + " :: " + error.get_ErrorString(), false);
+        return 0;
+    }
+    return found;
 }
 
 void Loader_SQL::NoteRecIDBase(std::string_view inStatement) {
@@ -1112,11 +1155,12 @@ DumpResult Loader_SQL::Load() {
     }
     if (mIsDump && !EndsAsADump(mTail)) {
         // Not counted as a failure: every statement read ran, and a dump of an older build ends so too.
-        LogWarning("Load SQL Dump:",
-                   String("the file lacks the last line of a dump, \"") + String(kDumpLastLine) +
-                       "\": it may have been cut short after a statement, and what came after it is not loaded "
-                       "(a dump written before that line was added lacks it too)",
-                   false);
+        LogWarning(
+            "Load SQL Dump:",
+            String("the file lacks the last line of a dump, \"") + String(kDumpLastLine) +
+                "\": it may have been cut short after a statement, and what came after it is not loaded "
+                "(a dump written before that line was added lacks it too)",
+            false);
     }
     if (mResult.mFailedCount != 0) {
         LogWarning("Load SQL Dump finished with: ", String().addULLong(mResult.mFailedCount) + " errors.",
