@@ -63,6 +63,7 @@ public:
 
     DumpResult SqlLoadDump(I_Location& inDump, I_Location* inSideFile, I_Location* inDatabaseLocation,
                            const String& inEncoding) override;
+    DumpResult SqlLoadTableDump(I_Location& inDump, const String& inEncoding) override;
     /// Runs a statement of a script that is being loaded into this database: its CREATE DATABASE and USE
     /// mean this database, whatever name they give. The markers "$(offset, length)" read from inSideFile.
     void ExecuteScriptStatement(const String& inSqlText, I_Location* inSideFile);

@@ -232,6 +232,12 @@ TEST_F(SqlLoadTest, TheDatabasesOwnLoadTakesTheScriptAndRefusesWhatItCannotRead)
     mFolder.WriteFile("script.sql", "CREATE TABLE u (n LONG); INSERT INTO u VALUES (7);");
     mDatabase->LoadDump(*mFolder.LocationOf("script.sql"), nullptr, EDumpFormat::kSql, "");
     EXPECT_EQ(Query("SELECT n FROM u"), (Rows{{"7"}}));
+    // A table's script, which LoadTableDump loads answering nothing, tells what failed through its own call.
+    mFolder.WriteFile("partial.sql", "INSERT INTO u VALUES (8); INSERT INTO missing VALUES (9);");
+    const zsql::DumpResult partial = mSql->SqlLoadTableDump(*mFolder.LocationOf("partial.sql"), "");
+    EXPECT_EQ(partial.mSuccessfulCount, 1u);
+    EXPECT_EQ(partial.mFailedCount, 1u);
+    EXPECT_EQ(Query("SELECT n FROM u"), (Rows{{"7"}, {"8"}}));
     EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
                  mSql->SqlLoadDump(*mFolder.LocationOf("script.sql"), nullptr, nullptr, "no-such-encoding"));
     EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND,
@@ -245,7 +251,7 @@ TEST_F(SqlLoadTest, TheDatabasesOwnLoadTakesTheScriptAndRefusesWhatItCannotRead)
     EXPECT_ERROR(ERR_DB_LOCATION,
                  QueryAs<I_DatabaseEx>(beside)->LoadDump(*mFolder.LocationOf("script.sql"),
                                                          besideLocation.get(), EDumpFormat::kSql, ""));
-    EXPECT_EQ(Query("SELECT n FROM u"), (Rows{{"7"}}));
+    EXPECT_EQ(Query("SELECT n FROM u"), (Rows{{"7"}, {"8"}}));
 }
 
 }  // namespace

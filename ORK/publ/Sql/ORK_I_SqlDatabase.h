@@ -71,6 +71,10 @@ public:
     /// load goes on after it.
     virtual DumpResult SqlLoadDump(I_Location& inDump, I_Location* inSideFile, I_Location* inDatabaseLocation,
                                    const String& inEncoding) = 0;
+    /// Runs a table's SQL script, as I_DatabaseEx::LoadTableDump does, and answers its counts, which that
+    /// load, answering nothing, leaves to the warnings log: the script names its own table, and the INSERTs'
+    /// triggers fire but not the UPDATEs'.
+    virtual DumpResult SqlLoadTableDump(I_Location& inDump, const String& inEncoding) = 0;
 
     /// Writes the database's dump in the SQL format, structure and records, with its long values in a side
     /// file as inSideFile says. Both files are put in place only once whole.

@@ -60,8 +60,14 @@ void SqlDatabase::LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpForma
         return Database_imp::LoadTableDump(ioTable, inDump, inFormat, inEncoding);
     }
     // The script names its own tables.
-    RunLoad(Loader_SQL(&inDump, *this, inEncoding, nullptr, Loader_SQL::ETriggers::kNotForUpdates));
+    SqlLoadTableDump(inDump, inEncoding);
+}
+
+DumpResult SqlDatabase::SqlLoadTableDump(I_Location& inDump, const String& inEncoding) {
+    const DumpResult result =
+        RunLoad(Loader_SQL(&inDump, *this, inEncoding, nullptr, Loader_SQL::ETriggers::kNotForUpdates));
     Flush();
+    return result;
 }
 
 void SqlDatabase::SqlDump(I_Location& inLocation, const BlobFileOptions& inSideFile,
