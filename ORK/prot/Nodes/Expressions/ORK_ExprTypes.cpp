@@ -32,10 +32,6 @@ constexpr std::array<TypeFacts, 12> kTypeFacts{{
     {u"", EValueType::kVariant},
 }};
 
-bool BeginsWithTrue(std::u16string_view inText) {
-    return !inText.empty() && (inText[0] == u't' || inText[0] == u'T') && CaseStartWith(inText, u"true");
-}
-
 /// What a date, a time or a date-time has in common with another type.
 EExprType CommonWithTemporal(EExprType inTemporal, EExprType inOther) {
     if (inOther == inTemporal || inOther == kInt || IsReal(inOther)) {
@@ -95,16 +91,12 @@ EExprType CommonExprType(EExprType inLeft, EExprType inRight) {
     return either(kDouble) ? kDouble : kInt;
 }
 
+bool BeginsWithTrue(std::u16string_view inText) {
+    return !inText.empty() && (inText[0] == u't' || inText[0] == u'T') && CaseStartWith(inText, u"true");
+}
+
 std::int64_t TextToInteger(std::u16string_view inText) {
     return BeginsWithTrue(inText) ? 1 : ParseLeadingLLong(inText);
-}
-
-std::optional<std::int64_t> TextToIntegerInRange(std::u16string_view inText) {
-    return BeginsWithTrue(inText) ? 1 : ParseLeadingLLongInRange(inText);
-}
-
-std::optional<std::uint64_t> TextToUnsignedInRange(std::u16string_view inText) {
-    return BeginsWithTrue(inText) ? 1 : ParseLeadingULLongInRange(inText);
 }
 
 double TextToDouble(std::u16string_view inText) {

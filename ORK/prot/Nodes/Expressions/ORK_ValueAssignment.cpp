@@ -4,7 +4,9 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_OnValue.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ZShared/Strings/NumberText.h"
 #include "ZShared/Strings/String.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueSupport.h"
@@ -47,6 +49,13 @@ bool IsIntegerType(EValueType inType) {
     return inType >= EValueType::kByte && inType <= EValueType::kULLong;
 }
 
+/// Whether the source reads a text that begins with "true" as 1, as a literal and a function's text do. A
+/// node that holds a value, a column's, a variable's or a bind value's, reads its text as the number that
+/// it begins with, as any other text.
+bool ReadsTrueAsOne(const ENode& inSource) {
+    return dynamic_cast<const ENode_OnValue*>(&inSource) == nullptr;
+}
+
 /// A text gives the number it begins with, as an integer node reads it, but one that the destination's type
 /// cannot hold is refused as a literal is, where the node's reading saturates to 64 bits; a ULLONG reads
 /// its own range, above the greatest LLONG.
@@ -55,14 +64,16 @@ void AssignTextAsInteger(I_Value& ioDest, ENode& inSource, RecID inRecID) {
     if (!text) {
         return;
     }
-    if (ioDest.get_Type() == EValueType::kULLong) {
-        const std::optional<std::uint64_t> number = TextToUnsignedInRange(*text);
+    if (BeginsWithTrue(*text) && ReadsTrueAsOne(inSource)) {
+        ioDest.put_LLong(1);
+    } else if (ioDest.get_Type() == EValueType::kULLong) {
+        const std::optional<std::uint64_t> number = ParseLeadingULLongInRange(*text);
         if (!number) {
             ThrowOutOfRange(String(Trimmed(*text)), EValueType::kULLong);
         }
         ioDest.put_ULLong(*number);
     } else {
-        const std::optional<std::int64_t> number = TextToIntegerInRange(*text);
+        const std::optional<std::int64_t> number = ParseLeadingLLongInRange(*text);
         if (!number) {
             ThrowOutOfRange(String(Trimmed(*text)), ioDest.get_Type());
         }
