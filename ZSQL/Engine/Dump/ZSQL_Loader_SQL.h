@@ -121,14 +121,14 @@ private:
     /// may not.
     void LeadToItselfAgain(std::string_view inInsert, I_TableEx& ioTable, std::string_view inVariable,
                            std::size_t inRank);
-    /// Keeps the value that the variable has before the script first sets it, NULL where it had none, and
-    /// sets each such variable to its kept value again.
     /// The one record after those that the script's records before this INSERT's lead to that holds the
     /// values of its row, in which those that named it by inRank from inVariable hold that rank's RecID; 0
     /// where none does, or more than one.
     RecID RecordAsWritten(const std::string& inTable, const std::vector<std::string>& inFields,
                           std::string_view inRow, const std::vector<RowValue>& inValues,
                           std::string_view inVariable, std::size_t inRank);
+    /// Keeps the value that the variable has before the script first sets it, NULL where it had none, and
+    /// sets each such variable to its kept value again.
     void KeepUsersValue(std::string_view inVariable);
     void GiveBackUsersValues();
 
