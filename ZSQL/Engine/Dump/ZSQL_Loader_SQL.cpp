@@ -24,6 +24,7 @@
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Streams/ReadWindow.h"
+#include "ZShared/Strings/NumberText.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Values/ValueFactory.h"
 
@@ -976,7 +977,13 @@ bool Loader_SQL::BindValue(std::uint32_t inPosition, const RowValue& inValue) {
                                               typedText.caseCompare(u"on") == 0 ||
                                               typedText.parseLLong() != 0);
     } else if (category == EValueCategory::kSigned) {
-        statement.BindLLong(inPosition, typedText.parseLLong());
+        // A number beyond 64 bits is left to the statement, which refuses it, where reading it here
+        // saturates.
+        const std::optional<std::int64_t> number = ParseLeadingLLongInRange(typedText.view());
+        if (!number) {
+            return false;
+        }
+        statement.BindLLong(inPosition, *number);
     } else {
         // The literal keeps its number as a signed one of its type, and a negative text becomes one beyond
         // the signed range: how the field takes such a number is left to the statement.
