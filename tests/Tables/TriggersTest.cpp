@@ -59,11 +59,13 @@ TEST_F(Triggers, AreDescribedInWords) {
     EXPECT_EQ(TriggerTimingToText(trigger), "Instead of");
     EXPECT_EQ(TriggerTargetKindToText(trigger), "Table");
 
-    EXPECT_ERROR(ERR_TRIGGER_ACTION, CheckTriggerEventOverlap(0x0006, 0x0004, "t1"));
+    EXPECT_ERROR_SAYING(ERR_TRIGGER_ACTION, "The trigger \"t1\" repeats the event Update or cannot have it.",
+                        CheckTriggerEventOverlap(0x0006, 0x0004, "t1"));
     CheckTriggerEventOverlap(0x0001, 0x0002, "t1");
     // Bits beyond the events are no event of their own: they overlap nothing, and alone make no trigger.
     CheckTriggerEventOverlap(0x0801, 0x0800, "t1");
-    EXPECT_ERROR(ERR_TRIGGER_ACTION, CheckTriggerEventOverlap(0x0800, 0, "t1"));
+    EXPECT_ERROR_SAYING(ERR_TRIGGER_ACTION, "The trigger \"t1\" has no event.",
+                        CheckTriggerEventOverlap(0x0800, 0, "t1"));
 
     EXPECT_EQ(GetPrimaryKeyFieldNames(T()), "");
     AddFieldConstraint(Field("b"), EConstraintKind::kPrimaryKey)->put_Name("key");

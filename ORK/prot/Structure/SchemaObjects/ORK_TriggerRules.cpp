@@ -69,11 +69,13 @@ String GetTriggerObjectName(const I_Trigger& inTrigger) {
 void CheckTriggerEventOverlap(TriggerEvents inEvents, TriggerEvents inRefused, const String& inTriggerName) {
     // No statement makes a trigger of no event, and the open takes such a stored trigger for damage.
     if ((inEvents & kAllTriggerEvents) == 0) {
-        throw xTriggerError(ERR_TRIGGER_ACTION, inTriggerName, kUnknown);
+        throw xTriggerError(ERR_TRIGGER_ACTION, inTriggerName, "has no event");
     }
     const unsigned shared = inEvents & inRefused & kAllTriggerEvents;
     if (shared != 0) {
-        throw xTriggerError(ERR_TRIGGER_ACTION, inTriggerName, kEventWords[std::countr_zero(shared)]);
+        const String event(Trimmed(String(kEventWords[std::countr_zero(shared)])));
+        throw xTriggerError(ERR_TRIGGER_ACTION, inTriggerName,
+                            String("repeats the event ") + event + " or cannot have it");
     }
 }
 
