@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ork {
@@ -89,6 +90,44 @@ constexpr bool IsNumeric(EValueCategory inCategory) {
 constexpr bool IsTemporal(EValueCategory inCategory) {
     return inCategory == EValueCategory::kDate || inCategory == EValueCategory::kTime ||
            inCategory == EValueCategory::kDateTime;
+}
+
+/// The numbers that an integer type holds.
+struct IntegerRange {
+    std::int64_t least = 0;
+    std::uint64_t greatest = 0;
+
+    /// Whether the range holds the number of these 64 bits, read as unsigned where inIsUnsigned is set.
+    constexpr bool Holds(std::int64_t inBits, bool inIsUnsigned) const {
+        if (inIsUnsigned || inBits >= 0) {
+            return static_cast<std::uint64_t>(inBits) <= greatest;
+        }
+        return inBits >= least;
+    }
+};
+
+/// The range of an integer type from BYTE to ULLONG, MEDIUM's and UMEDIUM's 24 bits among them; nothing for
+/// any other type, BOOLEAN too, which takes every number.
+constexpr std::optional<IntegerRange> GetIntegerRange(EValueType inType) {
+    const auto signedRange = [](int inBits) {
+        const std::uint64_t greatest = (std::uint64_t{1} << (inBits - 1)) - 1;
+        return IntegerRange{-static_cast<std::int64_t>(greatest) - 1, greatest};
+    };
+    const auto unsignedRange = [](int inBits) {
+        return IntegerRange{0, inBits == 64 ? UINT64_MAX : (std::uint64_t{1} << inBits) - 1};
+    };
+    switch (inType) {
+        case EValueType::kByte: return unsignedRange(8);
+        case EValueType::kShort: return signedRange(16);
+        case EValueType::kUShort: return unsignedRange(16);
+        case EValueType::kMedium: return signedRange(24);
+        case EValueType::kUMedium: return unsignedRange(24);
+        case EValueType::kLong: return signedRange(32);
+        case EValueType::kULong: return unsignedRange(32);
+        case EValueType::kLLong: return signedRange(64);
+        case EValueType::kULLong: return unsignedRange(64);
+        default: return std::nullopt;
+    }
 }
 
 /// The types whose data is reached through a field's BLOB interface. TEXT is not among them.

@@ -12,6 +12,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Fields/GeneratedIntegersGenerator.h"
+#include "tests/Support/ExpectError.h"
 #include "tests/Support/GeneratedColumnsTest.h"
 #include "tests/Support/ModelledChanges.h"
 #include "tests/Support/Seeds.h"
@@ -22,9 +23,8 @@
 // Where the answers are not plain arithmetic on the numbers, the model follows the dialect: an integer
 // expression is a signed 64-bit number, so a ULLONG above the greatest LLONG takes part in + - * % and the
 // shifts as its bits (18446744073709551615 + 0 is -1), `/` divides the numbers as doubles, and CAST to an
-// integer type reads its argument as such a number without narrowing it, a text through a conversion that
-// stops at the edges of LLONG. Comparisons and sorts go by the numbers themselves, and so do unions, in
-// LLONG where the signs differ.
+// integer type gives the number, from a text too, and refuses one that the type cannot hold. Comparisons and
+// sorts go by the numbers themselves, and so do unions, in LLONG where the signs differ.
 
 namespace ork::test {
 namespace {
@@ -518,10 +518,13 @@ protected:
         ExpectRows(sql, model);
     }
 
+    /// A cast to an integer type gives the number, from the column and from its text alike, and refuses one
+    /// that the target cannot hold; the rows that it holds are read apart.
     void CheckCasts(std::size_t inType) {
         const std::string& column = Types()[inType].column;
         const IntegerType& target = Types()[1 + mGenerator.Below(Types().size() - 1)];
         Rows model;
+        bool isAnyRefused = false;
         std::vector<const Record*> byId;
         for (const Record& record : mRecords) {
             byId.push_back(&record);
@@ -531,19 +534,20 @@ protected:
             const Cell& cell = record->cells[inType];
             if (!cell) {
                 model.push_back({"NULL", "NULL", "NULL"});
-                continue;
+            } else if (target.Holds(*cell)) {
+                model.push_back({WideText(*cell), WideText(*cell), WideText(*cell)});
+            } else {
+                isAnyRefused = true;
             }
-            // A text read as an integer stops at the edges of LLONG.
-            const Wide fromText = std::clamp<Wide>(*cell, std::numeric_limits<std::int64_t>::min(),
-                                                   std::numeric_limits<std::int64_t>::max());
-            // A cast keeps the number's 64 bits, and reads them as unsigned where both types are.
-            const bool isUnsigned = Types()[inType].IsUnsigned() && target.IsUnsigned();
-            model.push_back({WideText(*cell), std::to_string(Bits(fromText)),
-                             isUnsigned ? WideText(*cell) : std::to_string(Bits(*cell))});
         }
-        ExpectRows("SELECT CAST(" + column + " AS VARCHAR(30)), CAST(CAST(" + column +
-                       " AS VARCHAR(30)) AS " + target.name + "), CAST(" + column + " AS " + target.name +
-                       ") FROM t ORDER BY id",
+        const std::string sql = "SELECT CAST(" + column + " AS VARCHAR(30)), CAST(CAST(" + column +
+                                " AS VARCHAR(30)) AS " + target.name + "), CAST(" + column + " AS " +
+                                target.name + ") FROM t";
+        if (isAnyRefused) {
+            EXPECT_ERROR(ERR_NUMERIC_VALUE_OUT_OF_RANGE, Query(String(sql + " ORDER BY id"))) << sql;
+        }
+        ExpectRows(sql + " WHERE " + column + " IS NULL OR " + column + " BETWEEN " + WideText(target.least) +
+                       " AND " + WideText(target.greatest) + " ORDER BY id",
                    model);
     }
 

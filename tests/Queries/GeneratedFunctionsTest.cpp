@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZShared/Errors/Exception.h"
+#include "tests/Support/ExpectError.h"
 #include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
@@ -169,12 +170,39 @@ std::int64_t Wrapped(std::uint64_t inBits) {
     return static_cast<std::int64_t>(inBits);
 }
 
+/// Whether a number lies within the range of a signed integer of that many bits.
+bool FitsBits(long double inNumber, int inBits) {
+    const long double greatest = std::ldexp(1.0L, inBits - 1);
+    return inNumber >= -greatest && inNumber < greatest;
+}
+
+/// The bits of a cast's target: INTEGER and INT are 32-bit, SMALLINT 16 and BIGINT 64.
+int BitsOf(const std::string& inType) {
+    return inType == "SMALLINT" ? 16 : inType == "BIGINT" ? 64 : 32;
+}
+
+/// The integer that a text begins with, after blanks and a sign, as a cast to an integer reads it.
+long double LeadingInteger(const std::string& inText) {
+    std::size_t at = inText.find_first_not_of(" \t");
+    if (at == std::string::npos) {
+        return 0;
+    }
+    const bool isNegative = inText[at] == '-';
+    at += inText[at] == '-' || inText[at] == '+' ? 1 : 0;
+    long double number = 0;
+    for (; at < inText.size() && inText[at] >= '0' && inText[at] <= '9'; ++at) {
+        number = number * 10 + (inText[at] - '0');
+    }
+    return isNegative ? -number : number;
+}
+
 /// A call in our dialect, and the answer that SQLite gives to its own text, or a plain model's where the
-/// dialects differ.
+/// dialects differ, or that it is refused as out of range.
 struct Call {
     std::string ours;
     std::string sqlite;
     std::optional<std::string> model;
+    bool isOutOfRange = false;
 };
 
 /// Makes up calls of the built-in functions, operators and casts on values at their edges. SQLite's INSTR is
@@ -261,6 +289,11 @@ private:
     static Call Modelled(const std::string& inText, std::string inAnswer) {
         return {inText, "", std::move(inAnswer)};
     }
+    /// SQLite's answer where the number fits, else refused; a cast to an integer refuses what its type
+    /// cannot hold, where SQLite's keeps the number or saturates at 64 bits.
+    static Call SameIfFits(const std::string& inText, bool inFits) {
+        return inFits ? Same(inText) : Call{inText, "", std::nullopt, true};
+    }
 
     // Integer arithmetic wraps round at 64 bits, where SQLite turns to real numbers.
     Call IntegerArithmetic() {
@@ -323,13 +356,13 @@ private:
     }
 
     // A shift takes the low eight bits of its count and an amount of 64 or more leaves 0 or the sign, where
-    // SQLite's shifts the other way for a negative count. A cast to a narrower integer narrows nothing in
-    // either.
+    // SQLite's shifts the other way for a negative count.
     Call Shift() {
         const std::int64_t number = Integer();
         if (Below(4) == 0) {
-            return Same("CAST(" + IntegerLiteral(number) + " AS " + Pick({"SMALLINT", "INT", "BIGINT"}) +
-                        ")");
+            const std::string type = Pick({"SMALLINT", "INT", "BIGINT"});
+            return SameIfFits("CAST(" + IntegerLiteral(number) + " AS " + type + ")",
+                              FitsBits(static_cast<long double>(number), BitsOf(type)));
         }
         const std::int64_t by = Below(2) == 0 ? Below(140) - 70 : Integer();
         const auto amount = static_cast<unsigned>(by & 0xFF);
@@ -380,24 +413,23 @@ private:
 
     // The words inf and nan are numbers to us and not to SQLite, so they are left out.
     Call CastText() {
-        const std::string text = Quoted(Pick(kNumberTexts));
+        const std::string number = Pick(kNumberTexts);
+        const std::string text = Quoted(number);
         switch (Below(3)) {
-            case 0: return Same("CAST(" + text + " AS INTEGER)");
+            case 0: return SameIfFits("CAST(" + text + " AS INTEGER)", FitsBits(LeadingInteger(number), 32));
             case 1: return {"CAST(" + text + " AS DOUBLE)", "CAST(" + text + " AS REAL)", std::nullopt};
-            default: return Same("CAST(" + text + " AS BIGINT)");
+            default: return SameIfFits("CAST(" + text + " AS BIGINT)", FitsBits(LeadingInteger(number), 64));
         }
     }
 
-    // A real number out of the range of integers becomes the least integer, where SQLite's saturate: they are
-    // left out. A real number's text must read back as the same number.
+    // A real number loses its fraction in a cast to an integer. A real number's text must read back as the
+    // same number.
     Call CastNumber() {
         switch (Below(4)) {
             case 0: {
                 const std::string real = Pick(kReals);
-                if (std::abs(*Number(real)) >= 0x1p63) {
-                    return Same("CAST(" + IntegerLiteral(Integer()) + " AS INTEGER)");
-                }
-                return Same("CAST(" + real + " AS INTEGER)");
+                return SameIfFits("CAST(" + real + " AS INTEGER)",
+                                  FitsBits(std::trunc(static_cast<long double>(*Number(real))), 32));
             }
             case 1: {
                 const std::string number = IntegerLiteral(Integer());
@@ -734,6 +766,10 @@ TEST_P(GeneratedFunctionsTest, GiveTheAnswersOfSqliteOrOfTheDialect) {
     for (int count = 0; count < kCallsPerSeed; ++count) {
         const Call call = writer.Next();
         SCOPED_TRACE(call.ours.substr(0, 300));
+        if (call.isOutOfRange) {
+            EXPECT_ERROR(ERR_NUMERIC_VALUE_OUT_OF_RANGE, Query("SELECT " + call.ours));
+            continue;
+        }
         std::string expected;
         if (call.model) {
             expected = *call.model;

@@ -32,28 +32,13 @@ bool ComputesOnUnsigned(const ENode& inSource) {
     });
 }
 
-/// A ULLONG takes a negative number as its bits, which is how a ULLONG above the greatest LLONG comes out of
-/// arithmetic over a column, or over an unsigned bind value or literal. A constant (a literal, a bind value,
-/// a variable, arithmetic on such) that reads no unsigned number, or a column whose node does not say that it
-/// is unsigned, is a negative number, which does not fit.
 bool IsNegativeForULLong(const I_Value& inDest, const ENode& inSource, std::int64_t inNumber) {
-    if (inNumber >= 0 || inDest.get_Type() != EValueType::kULLong) {
-        return false;
-    }
-    return (inSource.get_IsConstant() && !ComputesOnUnsigned(inSource)) ||
-           inSource.get_Kind() == EExprKind::kField;
+    return inNumber < 0 && inDest.get_Type() == EValueType::kULLong && !GivesUnsignedBits(inSource);
 }
 
 /// BYTE to ULLONG, signed and unsigned; not a BOOLEAN, which any number but 0 makes true.
 bool IsIntegerType(EValueType inType) {
     return inType >= EValueType::kByte && inType <= EValueType::kULLong;
-}
-
-/// Whether the source reads a text that begins with "true" as 1, as a literal and a function's text do. A
-/// node that holds a value, a column's, a variable's or a bind value's, reads its text as the number that
-/// it begins with, as any other text.
-bool ReadsTrueAsOne(const ENode& inSource) {
-    return dynamic_cast<const ENode_OnValue*>(&inSource) == nullptr;
 }
 
 /// A text gives the number it begins with, as an integer node reads it, but one that the destination's type
@@ -126,6 +111,15 @@ void AssignBytes(I_Value& ioDest, ENode& inSource, RecID inRecID, bool inFit) {
 }
 
 }  // namespace
+
+bool ReadsTrueAsOne(const ENode& inSource) {
+    return dynamic_cast<const ENode_OnValue*>(&inSource) == nullptr;
+}
+
+bool GivesUnsignedBits(const ENode& inSource) {
+    return !(inSource.get_IsConstant() && !ComputesOnUnsigned(inSource)) &&
+           inSource.get_Kind() != EExprKind::kField;
+}
 
 void AssignValueByCategory(I_Value& ioDest, I_ENode& inSource, RecID inRecID, bool inFit) {
     auto& source = static_cast<ENode&>(inSource);

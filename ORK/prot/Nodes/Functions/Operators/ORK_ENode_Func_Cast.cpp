@@ -1,7 +1,10 @@
 #include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Cast.h"
 
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ValueAssignment.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Strings/NumberText.h"
+#include "ZShared/Values/ValueSupport.h"
 
 namespace ork {
 namespace {
@@ -27,17 +30,22 @@ void ENode_Func_Cast::OnResolved(Environment& ioEnvironment) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String("Cast to ") + Type2String(target));
     }
     mType = target == EValueType::kLDouble ? EExprType::kDouble : ExprTypeOf(target);
-    // The cast keeps the number, and an unsigned one past the signed range is read as such where the target
-    // is unsigned too.
-    mIsUnsigned = mType == EExprType::kInt && GetTypeCategory(target) == EValueCategory::kUnsigned &&
-                  Arg(0).get_IsUnsigned();
+    mTarget = target;
+    mRange = GetIntegerRange(target);
+    // An integer target holds only the numbers of its range, so an unsigned one holds no negative number.
+    mIsUnsigned = mRange && mRange->least == 0;
+    mTakesBits = target == EValueType::kULLong && GivesUnsignedBits(Arg(0));
+    mReadsTrueAsOne = mRange && ReadsTrueAsOne(Arg(0));
 }
 
 std::int64_t ENode_Func_Cast::GetLLong(RecID inRecID) {
     if (IsTemporal(mType)) {
         return AnswerFrom(Arg(0), Arg(0).GetTemporal(inRecID, mType, get_DateTimeSettings()));
     }
-    return mType == EExprType::kInt ? AnswerFrom(Arg(0), Arg(0).GetLLong(inRecID)) : ENode::GetLLong(inRecID);
+    if (mType != EExprType::kInt) {
+        return ENode::GetLLong(inRecID);
+    }
+    return mRange ? GetInRange(inRecID) : AnswerFrom(Arg(0), Arg(0).GetLLong(inRecID));
 }
 
 double ENode_Func_Cast::GetDouble(RecID inRecID) {
@@ -47,6 +55,74 @@ double ENode_Func_Cast::GetDouble(RecID inRecID) {
 std::u16string_view ENode_Func_Cast::GetString(RecID inRecID) {
     return mType == EExprType::kString ? AnswerFrom(Arg(0), Arg(0).GetString(inRecID))
                                        : ENode::GetString(inRecID);
+}
+
+// The argument converts as a column of the target type takes it: a real loses its fraction, a text gives the
+// number it begins with, and what the type cannot hold is refused, where the argument's own reading would
+// saturate or wrap round.
+std::int64_t ENode_Func_Cast::GetInRange(RecID inRecID) {
+    ENode& source = Arg(0);
+    const EExprType type = source.get_Type();
+    if (IsReal(type)) {
+        const double number = source.GetDouble(inRecID);
+        return AnswerFrom(source, source.get_IsNull() ? 0 : RealInRange(number));
+    }
+    if (type == EExprType::kString) {
+        const std::u16string_view text = source.GetString(inRecID);
+        return AnswerFrom(source, source.get_IsNull() ? 0 : TextInRange(text));
+    }
+    if (type == EExprType::kVariant) {
+        const I_Value& value = source.GetValue(inRecID);
+        mIsNull = source.get_IsNull() || value.get_IsNull();
+        if (mIsNull) {
+            return 0;
+        }
+        switch (value.get_Category()) {
+            case EValueCategory::kFloat:
+            case EValueCategory::kMoney: return RealInRange(value.get_Double());
+            case EValueCategory::kString: return TextInRange(value.get_String());
+            default: return IntegerInRange(value.get_LLong(), value.get_Type() == EValueType::kULLong);
+        }
+    }
+    const std::int64_t number = source.GetLLong(inRecID);
+    return AnswerFrom(source, source.get_IsNull() ? 0 : IntegerInRange(number, source.get_IsUnsigned()));
+}
+
+std::int64_t ENode_Func_Cast::IntegerInRange(std::int64_t inBits, bool inIsUnsigned) const {
+    if (mRange->Holds(inBits, inIsUnsigned || mTakesBits)) {
+        return inBits;
+    }
+    ThrowOutOfRange(inIsUnsigned ? ToString(static_cast<std::uint64_t>(inBits)) : ToString(inBits), mTarget);
+}
+
+std::int64_t ENode_Func_Cast::RealInRange(double inNumber) const {
+    // NaN fails both comparisons.
+    if (inNumber >= -0x1p63 && inNumber < 0x1p64) {
+        const bool isUnsigned = inNumber >= 0x1p63;
+        const std::int64_t whole = isUnsigned
+                                       ? static_cast<std::int64_t>(static_cast<std::uint64_t>(inNumber))
+                                       : static_cast<std::int64_t>(inNumber);
+        if (mRange->Holds(whole, isUnsigned)) {
+            return whole;
+        }
+    }
+    ThrowOutOfRange(ToString(inNumber), mTarget);
+}
+
+std::int64_t ENode_Func_Cast::TextInRange(std::u16string_view inText) const {
+    if (mReadsTrueAsOne && BeginsWithTrue(inText)) {
+        return 1;
+    }
+    if (mTarget == EValueType::kULLong) {
+        if (const std::optional<std::uint64_t> number = ParseLeadingULLongInRange(inText)) {
+            return static_cast<std::int64_t>(*number);
+        }
+    } else if (const std::optional<std::int64_t> number = ParseLeadingLLongInRange(inText)) {
+        if (mRange->Holds(*number, false)) {
+            return *number;
+        }
+    }
+    ThrowOutOfRange(String(Trimmed(inText)), mTarget);
 }
 
 }  // namespace ork
