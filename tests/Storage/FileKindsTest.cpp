@@ -72,6 +72,13 @@ TEST_F(FileKindsTest, PageFileBytesAndReport) {
                             "A page file of the database is damaged: " + error + ", in " + path + ".",
                             file->PinLogicalPage(1));
     }
+
+    // A file that is closed, or whose open failed, closes again without complaint.
+    file->Close();
+    EXPECT_NO_THROW(file->Close());
+    const auto missing = MakeRef<PageFile>(MakeFile(9));
+    EXPECT_ANY_THROW(missing->Open());
+    EXPECT_NO_THROW(missing->Close());
 }
 
 TEST_F(FileKindsTest, SegmentFileBytesAndErrors) {

@@ -56,8 +56,10 @@ void PageFile::Flush() {
 }
 
 void PageFile::Close() {
+    // A file whose open failed, as damage to its volume makes it fail, holds nothing to write back, and its
+    // owner closes it all the same.
     if (!get_IsOpen()) {
-        ThrowInternalError(ERR_INTERNAL_EMBFILE_IS_NOT_OPENED, get_FileStorage()->get_Path());
+        return;
     }
     Flush();
     LogicalFile_Imp::Close();

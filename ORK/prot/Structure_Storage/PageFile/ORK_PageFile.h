@@ -15,7 +15,8 @@ namespace ork {
 ///
 /// Open reads nothing, since an encrypted file may get its key later: the first operation that
 /// needs the header reads it. The header and the inventory are written at Flush and Close,
-/// so the owner calls one of them before a commit and before it lets go of the file.
+/// so the owner calls one of them before a commit and before it lets go of the file. Close does
+/// nothing to a file that is not open, one whose open failed among them.
 class PageFile : public LogicalFile_Imp {
 public:
     static constexpr std::uint32_t kHeaderSize = kPageSize;
