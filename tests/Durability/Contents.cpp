@@ -9,6 +9,13 @@ namespace {
 
 constexpr std::size_t kLongestShownValue = 16;
 
+/// inName as a statement names it, so that a name that damage made into one that is not an identifier is
+/// still read.
+String Quoted(const String& inName) {
+    const String quote = inName.find(u'"') == String::kNotFound ? "\"" : "`";
+    return quote + inName + quote;
+}
+
 std::string DescribeRows(zsql::I_SqlDatabase& ioSql, const String& inQuery) {
     std::string text;
     for (const Row& row : FetchRows(*ioSql.SqlSelect(inQuery))) {
@@ -43,18 +50,19 @@ std::string DescribeTable(zsql::I_SqlDatabase& ioSql, I_Table& inTable) {
     }
     text += ", constraints: " +
             std::to_string(QueryAs<I_TableEx>(&inTable)->get_Constrainable().get_ConstraintCount());
-    text += "\n" + DescribeRows(ioSql, "SELECT ** FROM " + inTable.get_Name());
+    text += "\n" + DescribeRows(ioSql, "SELECT ** FROM " + Quoted(inTable.get_Name()));
     for (std::uint32_t position = 1; position <= inTable.get_KeyValueCount(); ++position) {
-        text += DescribeStore(ioSql,
-                              inTable.get_KeyValue(position)->get_Name() + " OF TABLE " + inTable.get_Name());
+        text += DescribeStore(ioSql, Quoted(inTable.get_KeyValue(position)->get_Name()) + " OF TABLE " +
+                                         Quoted(inTable.get_Name()));
     }
     return text;
 }
 
 void ExpectSearchesAgree(zsql::I_SqlDatabase& ioSql, const String& inTable, const String& inField) {
     std::map<std::string, Rows> holders;
-    const String from = " FROM " + inTable + " WHERE " + inField;
-    for (const Row& row : FetchRows(*ioSql.SqlSelect("SELECT RecID, " + inField + " FROM " + inTable))) {
+    const String from = " FROM " + Quoted(inTable) + " WHERE " + Quoted(inField);
+    for (const Row& row :
+         FetchRows(*ioSql.SqlSelect("SELECT RecID, " + Quoted(inField) + " FROM " + Quoted(inTable)))) {
         holders[row[1]].push_back({row[0]});
     }
     holders.erase("NULL");
@@ -76,7 +84,7 @@ std::string DescribeContents(zsql::I_SqlDatabase& ioSql) {
         text += DescribeTable(ioSql, *table);
     }
     for (const auto& store : database.get_KeyValues()) {
-        text += DescribeStore(ioSql, store->get_Name());
+        text += DescribeStore(ioSql, Quoted(store->get_Name()));
     }
     std::map<std::string, std::string> links;
     for (const auto& link : database.get_Links()) {

@@ -130,6 +130,8 @@ protected:
         std::string contents;
         const std::string readError = Attempt([&] { contents = DescribeContents(*mSql); });
         ExpectPlainMessage(readError);
+        // The read quotes every name, so that one that damage left as no identifier is read all the same.
+        EXPECT_NE(mLastCode, std::optional<ErrorCode>(ERR_SQL_PARSER_ERROR)) << readError;
         // The database and its volumes are open: a read that fails says why, and does not say that one of
         // them is not, nor that some file is; a field whose files are missing is named.
         if (mLastCode == std::optional<ErrorCode>(ERR_OS_FILE_NOT_OPEN)) {
@@ -276,8 +278,9 @@ protected:
 /// does not describe, and failed with an internal error. 635893, in mode 1: a read of a field whose data
 /// file did not open met its file of NULL marks, which the failure had left unopened, and said that the main
 /// file was not open. 682543, in mode 4: a read of a page file that did not open said that some file was
-/// not open, naming none.
-constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313,   317706, 366786, 416273, 460326,
+/// not open, naming none. 532275, in mode 1: a swap of the schema's pages left a table with an empty name,
+/// which the read named unquoted, and so failed as a syntax error.
+constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313,   317706, 366786, 416273, 460326, 532275,
                                                    635893, 682543, 700003, 700025, 714444};
 
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
