@@ -230,6 +230,54 @@ TEST_F(EncryptionTest, ADamagedExampleOfTheStructureKeyOrMarkIsRefusedAsDamage) 
     ExpectPeople(Table("people"), kPeople);
 }
 
+// A table or a field of its own key is stored with the key's example, and any other with none. Damage to the
+// schema that gives the mark to one of no key, or takes it from one of a key, leaves a schema that cannot be:
+// the open refuses it, and does not say that the key is wrong.
+TEST_F(EncryptionTest, AMarkOfAnOwnKeyThatDisagreesWithItsExampleIsRefusedAsDamage) {
+    struct Case {
+        const char* name;
+        std::function<I_Unknown*()> object;
+        ESchemaItem mark;
+        bool isEncrypted;
+    };
+    const Case cases[] = {
+        {"a plain table", [&] { return static_cast<I_Unknown*>(&Table("people")); },
+         ESchemaItem::kTableIsEncrypted, false},
+        {"a plain field", [&] { return static_cast<I_Unknown*>(Table("people").FindField("name")); },
+         ESchemaItem::kFieldIsEncrypted, false},
+        {"an encrypted table", [&] { return static_cast<I_Unknown*>(&Table("people")); },
+         ESchemaItem::kTableIsEncrypted, true},
+    };
+    mDatabase->Close();
+    const std::string names[] = {kFileName, "test.dat", "test.blb", "test.ind"};
+    std::vector<std::string> sound;
+    for (const std::string& name : names) {
+        sound.push_back(mFolder.ReadFile(name));
+    }
+    const auto restore = [&] {
+        for (std::size_t file = 0; file < std::size(names); ++file) {
+            mFolder.WriteFile(names[file], sound[file]);
+        }
+    };
+    for (const Case& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        restore();
+        Reopen();
+        if (damage.isEncrypted) {
+            OfTable().Encrypt(mKey.get());
+        }
+        mDatabase->get_Schema()->PutStringValue(*QueryAs<I_SchemaStorable>(damage.object()), damage.mark,
+                                                damage.isEncrypted ? u"0" : u"1", /*inCountChange=*/true);
+        mDatabase->Close();
+        const std::string before = AllFiles();
+        EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, Reopen());
+        EXPECT_TRUE(AllFiles() == before) << "the refused open wrote to the files";
+    }
+    restore();
+    Reopen();
+    ExpectPeople(Table("people"), kPeople);
+}
+
 TEST_F(EncryptionTest, KeysGivenBeforeCreateEncryptFromTheStart) {
     mDatabase->Drop();
     OfDatabase().put_EncryptionKey(mKey.get());

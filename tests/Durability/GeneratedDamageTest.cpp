@@ -279,9 +279,11 @@ protected:
 /// file did not open met its file of NULL marks, which the failure had left unopened, and said that the main
 /// file was not open. 682543, in mode 4: a read of a page file that did not open said that some file was
 /// not open, naming none. 532275, in mode 1: a swap of the schema's pages left a table with an empty name,
-/// which the read named unquoted, and so failed as a syntax error.
+/// which the read named unquoted, and so failed as a syntax error. 836957, in mode 4: a changed byte of the
+/// schema gave a table of a plain database the mark of a key of its own beside no example of one, and its
+/// reads and DIAGNOSE failed for a key that it never had.
 constexpr std::uint32_t kSeedsThatFoundFaults[] = {8313,   317706, 366786, 416273, 460326, 532275,
-                                                   635893, 682543, 700003, 700025, 714444};
+                                                   635893, 682543, 700003, 700025, 714444, 836957};
 
 TEST_P(GeneratedDamageTest, DamagedFilesOpenOrRefuseAndTheMendsRebuildWhatTheRecordsSay) {
     RestoreFiles(mVisits.back());

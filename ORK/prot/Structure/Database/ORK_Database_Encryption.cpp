@@ -18,6 +18,7 @@ void Database_imp::put_EncryptionKey(const EncryptionKey* inKey) {
 }
 
 void Database_imp::CheckEncryptionOnLoad() {
+    RefuseDamagedStoredState(*mSchema, get_ItemID(), ESchemaItem::kDatabase);
     LoadEncryptionState();
     if (get_RequiresEncryptionKey()) {
         try {

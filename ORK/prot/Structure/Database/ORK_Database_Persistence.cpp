@@ -153,6 +153,14 @@ void Database_imp::LoadTypes() {
 }
 
 void Database_imp::LoadTables() {
+    // Checked before any table loads: the load of a table goes on past what fails in it, and would leave a
+    // table or field with a mark that only damage stores.
+    for (const RecID table : mSchema->FindItems(*this, ESchemaItem::kTable)) {
+        RefuseDamagedStoredState(*mSchema, table, ESchemaItem::kTable);
+        for (const RecID field : mSchema->FindItems(table, ESchemaItem::kField)) {
+            RefuseDamagedStoredState(*mSchema, field, ESchemaItem::kField);
+        }
+    }
     for (const smart_ptr<I_TableEx>& table : mTables) {
         QueryAs<I_SchemaStorable>(table)->put_ItemID(0);
     }

@@ -21,9 +21,9 @@ struct EncryptionItems {
     ESchemaItem mExample;
 };
 
-EncryptionItems EncryptionItemsOf(const I_SchemaStorable& inObject) {
+EncryptionItems EncryptionItemsOf(ESchemaItem inKind) {
     using enum ESchemaItem;
-    switch (inObject.get_SchemaKind()) {
+    switch (inKind) {
         case kDatabase: return {kDatabaseIsEncrypted, kDatabaseEncryptedExample};
         case kTable: return {kTableIsEncrypted, kTableEncryptedExample};
         case kField: return {kFieldIsEncrypted, kFieldEncryptedExample};
@@ -107,7 +107,8 @@ void Encryptable_Imp::AdoptKeyAsOwn() {
 void Encryptable_Imp::CheckKeyAgainstStoredExample() {
     const I_SchemaStorable& object = Storable();
     if (const I_Schema* schema = object.get_Schema()) {
-        mCiphers.CheckExample(schema->GetStringValue(object, EncryptionItemsOf(object).mExample));
+        mCiphers.CheckExample(
+            schema->GetStringValue(object, EncryptionItemsOf(object.get_SchemaKind()).mExample));
     }
 }
 
@@ -274,15 +275,28 @@ void Encryptable_Imp::StoreEncryptionState() {
     if (!schema || keyIsNotOffered) {
         return;
     }
-    const EncryptionItems items = EncryptionItemsOf(object);
+    const EncryptionItems items = EncryptionItemsOf(object.get_SchemaKind());
     schema->PutIntValue(object, items.mIsEncrypted, mHasOwnKey);
     schema->PutStringValue(object, items.mExample, mHasOwnKey ? mCiphers.Example() : String());
+}
+
+void Encryptable_Imp::RefuseDamagedStoredState(const I_Schema& inSchema, RecID inItem, ESchemaItem inKind) {
+    // An object of its own key is stored with that key's example, and any other with none. The object would
+    // otherwise take any key and read its plain pages as enciphered ones, or demand a key that it never had,
+    // or read its enciphered pages as plain ones.
+    const EncryptionItems items = EncryptionItemsOf(inKind);
+    const bool hasOwnKey = inSchema.GetIntValue(inItem, items.mIsEncrypted) != 0;
+    const String example = inSchema.GetStringValue(inItem, items.mExample);
+    if (hasOwnKey ? example.isEmpty() || !CipherPair().CouldBeExample(example) : !example.isEmpty()) {
+        inSchema.ThrowDamaged();
+    }
 }
 
 void Encryptable_Imp::LoadEncryptionState() {
     const I_SchemaStorable& object = Storable();
     if (const I_Schema* schema = object.get_Schema()) {
-        mHasOwnKey = schema->GetIntValue(object, EncryptionItemsOf(object).mIsEncrypted) != 0;
+        mHasOwnKey =
+            schema->GetIntValue(object, EncryptionItemsOf(object.get_SchemaKind()).mIsEncrypted) != 0;
     }
 }
 

@@ -4,9 +4,12 @@
 
 #include "ORK/prot/Structure/SchemaObjects/ORK_CipherPair.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
+#include "ORK/publ/Schema/ORK_SchemaItem.h"
+#include "ZShared/Objects/Types.h"
 
 namespace ork {
 
+class I_Schema;
 class I_SchemaStorable;
 
 /// The encryption state of a database, table or field, which must also be an I_SchemaStorable.
@@ -40,6 +43,11 @@ public:
     void EncryptStructureWith(smart_ptr<I_Encryptor> inEncryptor,
                               smart_ptr<I_Encryptor> inDecryptor) override;
     void TakeEncryptionFrom(const I_EncryptableEx& inOther) override;
+
+    /// Refuses the schema as damaged where the stored item inItem, of an object of inKind (a database, table
+    /// or field), keeps the mark of a key of its own beside no example of a key, or beside one that no key
+    /// makes, or an example without the mark: only damage stores them so.
+    static void RefuseDamagedStoredState(const I_Schema& inSchema, RecID inItem, ESchemaItem inKind);
 
     void CheckEncryptionKeyOfOwner() final {
         if (mHasOwnKey) {
