@@ -32,6 +32,10 @@ constexpr std::array<TypeFacts, 12> kTypeFacts{{
     {u"", EValueType::kVariant},
 }};
 
+bool BeginsWithTrue(std::u16string_view inText) {
+    return !inText.empty() && (inText[0] == u't' || inText[0] == u'T') && CaseStartWith(inText, u"true");
+}
+
 /// What a date, a time or a date-time has in common with another type.
 EExprType CommonWithTemporal(EExprType inTemporal, EExprType inOther) {
     if (inOther == inTemporal || inOther == kInt || IsReal(inOther)) {
@@ -89,10 +93,6 @@ EExprType CommonExprType(EExprType inLeft, EExprType inRight) {
         return inLeft == inRight ? kString : either(kEnum) ? kEnum : kDouble;
     }
     return either(kDouble) ? kDouble : kInt;
-}
-
-bool BeginsWithTrue(std::u16string_view inText) {
-    return !inText.empty() && (inText[0] == u't' || inText[0] == u'T') && CaseStartWith(inText, u"true");
 }
 
 std::int64_t TextToInteger(std::u16string_view inText) {

@@ -33,8 +33,6 @@ constexpr std::int64_t TruncateToInteger(double inNumber) {
 /// The number that a text stands for: 1 when it begins with "true", else the number it begins with, else 0.
 std::int64_t TextToInteger(std::u16string_view inText);
 double TextToDouble(std::u16string_view inText);
-/// Whether the text begins with "true" in any case of letters, which TextToInteger reads as 1.
-bool BeginsWithTrue(std::u16string_view inText);
 
 /// An encoded date, time or date-time as another of the three. What the source lacks is zero, and a value of
 /// any other type is taken as already encoded.

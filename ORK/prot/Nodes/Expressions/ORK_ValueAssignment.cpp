@@ -1,10 +1,10 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ValueAssignment.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
-#include "ORK/prot/Nodes/Expressions/ORK_ENode_OnValue.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ZShared/Strings/NumberText.h"
 #include "ZShared/Strings/String.h"
@@ -41,28 +41,40 @@ bool IsIntegerType(EValueType inType) {
     return inType >= EValueType::kByte && inType <= EValueType::kULLong;
 }
 
-/// A text gives the number it begins with, as an integer node reads it, but one that the destination's type
-/// cannot hold is refused as a literal is, where the node's reading saturates to 64 bits; a ULLONG reads
-/// its own range, above the greatest LLONG.
+/// A text gives the number that the source reads from it wherever it is used as an integer, but one that the
+/// destination's type cannot hold is refused as a literal is: where that reading stops at an end of 64 bits,
+/// the text tells whether its number lies beyond, and a ULLONG takes its own range above the greatest LLONG.
+/// A negative number does not fit a ULLONG.
 void AssignTextAsInteger(I_Value& ioDest, ENode& inSource, RecID inRecID) {
+    const auto number = inSource.TryLLong(inRecID);
+    if (!number) {
+        return;
+    }
+    const bool isULLong = ioDest.get_Type() == EValueType::kULLong;
+    if (*number != INT64_MAX && *number != INT64_MIN) {
+        if (isULLong && *number < 0) {
+            ThrowOutOfRange(ToString(*number), EValueType::kULLong);
+        }
+        ioDest.put_LLong(*number);
+        return;
+    }
+    // Only at an end of 64 bits, where the reading may have stopped short, is the text itself read.
     const auto text = inSource.TryString(inRecID);
     if (!text) {
         return;
     }
-    if (BeginsWithTrue(*text) && ReadsTrueAsOne(inSource)) {
-        ioDest.put_LLong(1);
-    } else if (ioDest.get_Type() == EValueType::kULLong) {
-        const std::optional<std::uint64_t> number = ParseLeadingULLongInRange(*text);
-        if (!number) {
+    if (isULLong) {
+        const std::optional<std::uint64_t> wide = ParseLeadingULLongInRange(*text);
+        if (!wide) {
             ThrowOutOfRange(String(Trimmed(*text)), EValueType::kULLong);
         }
-        ioDest.put_ULLong(*number);
+        ioDest.put_ULLong(*wide);
     } else {
-        const std::optional<std::int64_t> number = ParseLeadingLLongInRange(*text);
-        if (!number) {
+        const std::optional<std::int64_t> exact = ParseLeadingLLongInRange(*text);
+        if (!exact) {
             ThrowOutOfRange(String(Trimmed(*text)), ioDest.get_Type());
         }
-        ioDest.put_LLong(*number);
+        ioDest.put_LLong(*exact);
     }
 }
 
@@ -111,10 +123,6 @@ void AssignBytes(I_Value& ioDest, ENode& inSource, RecID inRecID, bool inFit) {
 }
 
 }  // namespace
-
-bool ReadsTrueAsOne(const ENode& inSource) {
-    return dynamic_cast<const ENode_OnValue*>(&inSource) == nullptr;
-}
 
 bool GivesUnsignedBits(const ENode& inSource) {
     return !(inSource.get_IsConstant() && !ComputesOnUnsigned(inSource)) &&

@@ -10,11 +10,6 @@ class ENode;
 
 // AssignValueByCategory, declared with I_ENode, belongs here too.
 
-/// Whether the source reads a text that begins with "true" as 1, as a literal and a function's text do. A
-/// node that holds a value, a column's, a variable's or a bind value's, reads its text as the number that
-/// it begins with, as any other text.
-bool ReadsTrueAsOne(const ENode& inSource);
-
 /// Whether a negative number that the expression gives stands for the bits of a ULLONG above the greatest
 /// LLONG, rather than for a negative number, which no unsigned type holds. That is how such a ULLONG comes
 /// out of arithmetic over a column, or over an unsigned bind value or literal. A constant (a literal, a bind

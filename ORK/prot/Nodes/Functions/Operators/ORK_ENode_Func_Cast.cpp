@@ -1,5 +1,7 @@
 #include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Cast.h"
 
+#include <cstdint>
+
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ValueAssignment.h"
 #include "ZShared/Errors/Exception.h"
@@ -35,7 +37,6 @@ void ENode_Func_Cast::OnResolved(Environment& ioEnvironment) {
     // An integer target holds only the numbers of its range, so an unsigned one holds no negative number.
     mIsUnsigned = mRange && mRange->least == 0;
     mTakesBits = target == EValueType::kULLong && GivesUnsignedBits(Arg(0));
-    mReadsTrueAsOne = mRange && ReadsTrueAsOne(Arg(0));
 }
 
 std::int64_t ENode_Func_Cast::GetLLong(RecID inRecID) {
@@ -68,6 +69,12 @@ std::int64_t ENode_Func_Cast::GetInRange(RecID inRecID) {
         return AnswerFrom(source, source.get_IsNull() ? 0 : RealInRange(number));
     }
     if (type == EExprType::kString) {
+        // The number that the argument reads from its text wherever it is used as one, "true" as 1 where it
+        // does so; only at an end of 64 bits, where that reading may have stopped short, is the text read.
+        const std::int64_t number = source.GetLLong(inRecID);
+        if (source.get_IsNull() || (number != INT64_MAX && number != INT64_MIN)) {
+            return AnswerFrom(source, source.get_IsNull() ? 0 : TextNumberInRange(number));
+        }
         const std::u16string_view text = source.GetString(inRecID);
         return AnswerFrom(source, source.get_IsNull() ? 0 : TextInRange(text));
     }
@@ -109,10 +116,15 @@ std::int64_t ENode_Func_Cast::RealInRange(double inNumber) const {
     ThrowOutOfRange(ToString(inNumber), mTarget);
 }
 
-std::int64_t ENode_Func_Cast::TextInRange(std::u16string_view inText) const {
-    if (mReadsTrueAsOne && BeginsWithTrue(inText)) {
-        return 1;
+std::int64_t ENode_Func_Cast::TextNumberInRange(std::int64_t inNumber) const {
+    // A text's negative number is no ULLONG's bits.
+    if (mRange->Holds(inNumber, false)) {
+        return inNumber;
     }
+    ThrowOutOfRange(ToString(inNumber), mTarget);
+}
+
+std::int64_t ENode_Func_Cast::TextInRange(std::u16string_view inText) const {
     if (mTarget == EValueType::kULLong) {
         if (const std::optional<std::uint64_t> number = ParseLeadingULLongInRange(inText)) {
             return static_cast<std::int64_t>(*number);

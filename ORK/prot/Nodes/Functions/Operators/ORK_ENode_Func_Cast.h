@@ -24,6 +24,8 @@ private:
     std::int64_t GetInRange(RecID inRecID);
     std::int64_t IntegerInRange(std::int64_t inBits, bool inIsUnsigned) const;
     std::int64_t RealInRange(double inNumber) const;
+    /// The number that a text argument read, where it lies within 64 bits.
+    std::int64_t TextNumberInRange(std::int64_t inNumber) const;
     std::int64_t TextInRange(std::u16string_view inText) const;
 
     Child<ENode_TypeDef> mpTargetType;
@@ -32,8 +34,6 @@ private:
     std::optional<IntegerRange> mRange;
     /// Whether a negative number from the argument is the bits of a ULLONG target's number.
     bool mTakesBits = false;
-    /// Whether the argument reads a text that begins with "true" as 1, as a column of the type takes it.
-    bool mReadsTrueAsOne = false;
 };
 
 }  // namespace ork
