@@ -152,6 +152,13 @@ TEST_F(DelimitedText, ImportReadsLinesAcrossBlocksAndWarns) {
     EXPECT_EQ(bounded->get_Warnings()->get_ItemAt(1).toUtf8(),
               "Bytes that the encoding has no character for were read as substitution characters, in the "
               "records imported or in the text read after them. COUNT : 3");
+    Execute("DELETE FROM u");
+    const smart_ptr<ImportResult> whole = ImportFrom("u", "latin.csv", MakeProperties(), 2);
+    EXPECT_EQ(whole->get_AsULong(), 2u);
+    ASSERT_EQ(whole->get_Warnings()->get_Count(), 1u);
+    EXPECT_EQ(
+        whole->get_Warnings()->get_ItemAt(1).toUtf8(),
+        "Bytes that the encoding has no character for were imported as substitution characters. COUNT : 3");
 
     Execute("DELETE FROM u");
     const auto options = MakeProperties();

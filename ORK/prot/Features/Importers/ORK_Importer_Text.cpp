@@ -46,7 +46,11 @@ public:
 
     bool ImportRecord() override {
         if (mDataLines >= mMaxRecords) {
-            WarnOfUndecodedBytes(kReadAhead);
+            // Where no line is left, every byte read went into the records.
+            if (!mHasWarnedOfUndecoded && mLexer.get_UndecodedCount() != 0) {
+                std::size_t count = 0;
+                WarnOfUndecodedBytes(mLexer.NextLine(count) ? kReadAhead : kImported);
+            }
             return false;
         }
         if (!mLexer.NextLine(mCount)) {
