@@ -1022,7 +1022,7 @@ TEST_F(SqlDumpTest, AStoredTextGivesTheScriptItsFirstStatementAlone) {
     EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT @p, COUNT(*) FROM t")), (Rows{{"1", "2"}}));
 }
 
-TEST_F(SqlDumpTest, AViewComesBackUnderItsOwnNameWhateverItsTextNamed) {
+TEST_F(SqlDumpTest, AViewOrARoutineComesBackUnderItsOwnNameWhateverItsTextNamed) {
     // A view's text is the statement that made or last altered it, under the name it had then.
     Execute("CREATE TABLE t (a LONG); INSERT INTO t VALUES (1), (2), (3)");
     Execute("CREATE VIEW v AS SELECT a FROM t WHERE a > 1");
@@ -1032,13 +1032,25 @@ TEST_F(SqlDumpTest, AViewComesBackUnderItsOwnNameWhateverItsTextNamed) {
     Execute("ALTER VIEW altered AS SELECT a FROM t WHERE a < 3");
     Execute("CREATE VIEW \"Quoted\" AS SELECT a FROM t WHERE a = 1");
     mDatabase->get_View("Quoted")->put_Name("un\"quoted");
+    // So is a routine's, which the object model may rename too.
+    Execute("CREATE PROCEDURE p() BEGIN SET @p = 1; END");
+    mDatabase->get_StoredProcedure("p")->put_Name("q");
+    Execute("CREATE PROCEDURE p() BEGIN SET @p = 2; END");
+    Execute("CREATE FUNCTION f() RETURNS LONG BEGIN RETURN 3; END");
+    mDatabase->get_StoredProcedure("f")->put_Name("g");
     const char* reads[] = {"SELECT COUNT(*) FROM renamed", "SELECT COUNT(*) FROM v",
-                           "SELECT COUNT(*) FROM altered", "SELECT COUNT(*) FROM `un\"quoted`"};
+                           "SELECT COUNT(*) FROM altered", "SELECT COUNT(*) FROM `un\"quoted`", "SELECT g()"};
     const auto copy = DumpAndLoad(*mDatabase, mFolder, "views");
     for (const char* read : reads) {
         EXPECT_EQ(FetchRows(*copy->SqlSelect(read)), Query(read)) << read;
     }
     EXPECT_EQ(QueryAs<I_DatabaseEx>(copy->get_Database().get())->get_ViewCount(), 4u);
+    for (const char* call : {"CALL q()", "CALL p()"}) {
+        Execute(call);
+        copy->SqlExecute(call);
+        EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT @p")), Query("SELECT @p")) << call;
+    }
+    EXPECT_EQ(QueryAs<I_DatabaseEx>(copy->get_Database().get())->FindStoredProcedure("f"), nullptr);
 }
 
 TEST_F(SqlDumpTest, AStructuredKeyComesBackPartByPart) {

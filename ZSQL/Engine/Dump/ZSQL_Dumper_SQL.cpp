@@ -434,18 +434,22 @@ void Dumper_SQL::WriteStatementText(std::u16string_view inText, std::u16string_v
 }
 
 std::string Dumper_SQL::NamedDefinition(std::string_view inStatement, std::u16string_view inName) {
-    // A view's text keeps the statement that made or last altered it, under the name it had then: run as it
-    // stands, a renamed view's would make another view, and an ALTER VIEW none.
+    // A view's or a routine's text keeps the statement that made it, or last altered a view, under the name
+    // it had then: run as it stands, a renamed one's would make another, and an ALTER VIEW none.
     ZLexer lexer(inStatement);
     const ZToken verb = lexer.GetNextToken();
     if (verb.type != Tok::LITERAL_create && verb.type != Tok::LITERAL_alter) {
         return std::string(inStatement);
     }
+    const auto isKind = [](int inType) {
+        return inType == Tok::LITERAL_view || inType == Tok::LITERAL_procedure ||
+               inType == Tok::LITERAL_function;
+    };
     ZToken token = lexer.GetNextToken();
-    for (int words = 0; words < 4 && token.type != Tok::LITERAL_view && token.type != Tok::EOF_; ++words) {
+    for (int words = 0; words < 4 && !isKind(token.type) && token.type != Tok::EOF_; ++words) {
         token = lexer.GetNextToken();
     }
-    if (token.type != Tok::LITERAL_view) {
+    if (!isKind(token.type) || (verb.type == Tok::LITERAL_alter && token.type != Tok::LITERAL_view)) {
         return std::string(inStatement);
     }
     const ZToken name = lexer.GetNextToken();
@@ -798,7 +802,7 @@ void Dumper_SQL::DumpDependentObjects() {
             Write("; ");
             WriteNewLine();
         }
-        WriteStatementText(procedure->get_SqlText().view());
+        WriteStatementText(procedure->get_SqlText().view(), procedure->get_Name().view());
         WriteNewLine(3);
         WritePropertySet(*procedure, "PROCEDURE", QuotedName(procedure->get_Name().view()));
         Flush();

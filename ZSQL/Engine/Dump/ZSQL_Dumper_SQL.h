@@ -85,9 +85,11 @@ private:
     void WriteComment(std::u16string_view inText);
     /// A stored CREATE statement, ended by one ';' whether or not it has its own; of a text of several
     /// statements, the first alone.
-    /// With inName, the text of a view's definition, which is made to make the view of that name.
+    /// With inName, the text of a view's or a routine's definition, which is made to make the object of that
+    /// name.
     void WriteStatementText(std::u16string_view inText, std::u16string_view inName = {});
-    /// The definition that makes the view inName: the statement with that name, and CREATE for ALTER.
+    /// The definition that makes the view or routine inName: the statement with that name, and CREATE for
+    /// ALTER VIEW.
     std::string NamedDefinition(std::string_view inStatement, std::u16string_view inName);
     void WriteHead(std::u16string_view inName, std::string_view inWhat);
     void Flush();
