@@ -159,6 +159,21 @@ TEST_F(DelimitedText, ImportReadsLinesAcrossBlocksAndWarns) {
     EXPECT_EQ(
         whole->get_Warnings()->get_ItemAt(1).toUtf8(),
         "Bytes that the encoding has no character for were imported as substitution characters. COUNT : 3");
+    // A value that the end of the file cuts inside its quotes, as a cut in a file's copy leaves it, may have
+    // lost its end, and a quote that no other closes takes the lines after it: the value is left NULL.
+    for (const char* cut : {"1,\"abc\"\n2,\"de", "1,\"abc\"\n2,\"de\"\"", "1,\"abc\"\n2,\"d,e\"\"\n3,x\n"}) {
+        Execute("DELETE FROM u");
+        mFolder.WriteFile("cut.csv", cut);
+        const smart_ptr<ImportResult> result = ImportFrom("u", "cut.csv", MakeProperties());
+        EXPECT_EQ(result->get_AsULong(), 2u) << cut;
+        ASSERT_EQ(result->get_Warnings()->get_Count(), 1u) << cut;
+        EXPECT_EQ(
+            result->get_Warnings()->get_ItemAt(1).toUtf8(),
+            "Value was not imported. LINE : 1. COLUMN: 1. Reason: the file ends inside the quotes of the "
+            "value, which may have cut it short")
+            << cut;
+        EXPECT_EQ(Query("SELECT n, s FROM u"), (Rows{{"1", "abc"}, {"2", "NULL"}})) << cut;
+    }
 
     Execute("DELETE FROM u");
     const auto options = MakeProperties();

@@ -104,6 +104,7 @@ void ImporterText_Lexer::AddValue() {
 bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
     // The line's values stay where they were decoded, so that a line makes no text of its own.
     mLineStart = mAt;
+    mEndsInQuotes = false;
     std::size_t count = 0;
     Value value;  ///< The one being read, mValues[count] once it ends.
     bool inQuotes = false;
@@ -129,6 +130,7 @@ bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
                 outCount = 0;
                 return false;
             }
+            mEndsInQuotes = inQuotes;
             EndValue(value, wasQuoted, count);
             outCount = count;
             return true;

@@ -38,6 +38,8 @@ public:
     std::u16string_view get_Value(std::size_t inIndex) const { return TextOf(mValues[inIndex]); }
     /// An unquoted NULL, or nothing.
     bool get_IsNull(std::size_t inIndex) const { return mValues[inIndex].isNull; }
+    /// Whether the file ended inside the quotes of the line's last value, which may have cut it short.
+    bool get_EndsInQuotes() const { return mEndsInQuotes; }
 
     /// Goes back to the first line.
     void Rewind();
@@ -144,6 +146,7 @@ private:
     Units mText;
     std::size_t mAt = 0;
     std::size_t mLineStart = 0;
+    bool mEndsInQuotes = false;
     std::vector<Value> mValues;
     std::array<bool, 128> mAsciiStops{};
     std::vector<char16_t> mWideStops;  ///< The stops beyond ASCII.

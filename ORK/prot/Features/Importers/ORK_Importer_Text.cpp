@@ -63,11 +63,18 @@ public:
         }
         ++mDataLines;
         mTable->SetBlank(EUpdateMode::kForAdd);
+        // A value that the end of the file cut inside its quotes may have lost its end.
+        const std::size_t cut = mLexer.get_EndsInQuotes() ? mCount - 1 : mCount;
         const std::size_t count = std::min(mCount, mFields.size());
         for (std::size_t column = 0; column < count; ++column) {
-            if (!mLexer.get_IsNull(column)) {
+            if (column != cut && !mLexer.get_IsNull(column)) {
                 StoreValue(line, column);
             }
+        }
+        if (cut != mCount) {
+            Fail(line);
+            WarnOfValue(line, cut,
+                        u"the file ends inside the quotes of the value, which may have cut it short");
         }
         AddCurrentRecord(line);
         return true;
@@ -89,15 +96,16 @@ private:
             }
         } catch (const xException& error) {
             Fail(inLine);
-            String text = String().addULLong(inLine);
-            text.append(u". COLUMN: ")
-                .addULLong(inColumn)
-                .append(u". Reason: ")
-                .append(error.get_ErrorString());
-            LogWarning("Value was not imported. LINE", text);
+            WarnOfValue(inLine, inColumn, error.get_ErrorString().view());
             // The record is still added, with the field left blank.
             field.get_ValueForUpdate(EUpdateMode::kForAdd)->put_IsNull(true);
         }
+    }
+
+    static void WarnOfValue(std::uint32_t inLine, std::size_t inColumn, std::u16string_view inReason) {
+        String text = String().addULLong(inLine);
+        text.append(u". COLUMN: ").addULLong(inColumn).append(u". Reason: ").append(inReason);
+        LogWarning("Value was not imported. LINE", text);
     }
 
     void AddCurrentRecord(std::uint32_t inLine) {
