@@ -18,6 +18,10 @@ constexpr std::size_t kLargestKeptBuffer = 1 << 20;
 constexpr std::size_t kLongestValueKept = 16 << 20;
 
 constexpr std::uint32_t kMinSegmentSize = 128;
+/// Every value takes a whole segment at least, written out to its end, so the size that a column's
+/// definition, a dump or a stored schema asks for is bounded: at 2 GiB a value of one byte wrote 2 GiB of
+/// zeros.
+constexpr std::uint32_t kMaxSegmentSize = 1 << 16;
 constexpr std::uint32_t kBlockSize = ZipCompressor::kDefaultBlockSize;
 
 /// Builds a new chain from pieces, and frees it unless it is finished.
@@ -64,7 +68,7 @@ constexpr std::size_t kLongestInlineValue = 2048;
 // SegmentStorage
 
 void SegmentStorage::put_SegmentSize(std::uint32_t inSize) {
-    mSegmentSize = std::max(inSize, kMinSegmentSize);
+    mSegmentSize = std::clamp(inSize, kMinSegmentSize, kMaxSegmentSize);
 }
 
 void SegmentStorage::InitSegmentFile() {

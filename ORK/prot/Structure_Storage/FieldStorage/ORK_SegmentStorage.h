@@ -17,7 +17,8 @@ public:
 
     SegmentFile& get_SegmentFile() const { return static_cast<SegmentFile&>(Require(mSegmentFile)); }
     std::uint32_t get_SegmentSize() const { return mSegmentSize; }
-    /// Serves a segment file that is yet to be made.
+    /// Serves a segment file that is yet to be made. A size outside 128 to 65,536 bytes is brought within
+    /// them.
     void put_SegmentSize(std::uint32_t inSize);
 
     virtual std::uint32_t GetFirstSegment(RecID inRecID) = 0;
