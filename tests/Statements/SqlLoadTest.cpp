@@ -89,6 +89,28 @@ TEST_F(SqlLoadTest, AStatementMayCrossAnyNumberOfPieces) {
     }
 }
 
+TEST_F(SqlLoadTest, ABlockOfManyInsertsIsCutOnce) {
+    // The INSERTs of the procedure's body are no statements of the script, and the rows after it still are.
+    // Cut again at each of them, a body of 20,000 took the load minutes.
+    constexpr int kInserts = 20'000;
+    std::string script = "CREATE TABLE \"t\" (n LONG);\nCREATE PROCEDURE p() BEGIN\n";
+    for (int n = 1; n <= kInserts; ++n) {
+        script += "INSERT INTO \"t\" VALUES (" + std::to_string(n) + ");\n";
+    }
+    script += "END;\nINSERT INTO \"t\" VALUES (-1);\nINSERT INTO \"t\" VALUES (-2);\n";
+    mFolder.WriteFile("block.sql", script);
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto location = mFolder.LocationOf("block.zdb");
+    const zsql::DumpResult result =
+        target->SqlLoadDump(*mFolder.LocationOf("block.sql"), nullptr, location.get(), "");
+    EXPECT_EQ(result.mSuccessfulCount, 4u);
+    EXPECT_EQ(result.mFailedCount, 0u);
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT COUNT(*), MIN(n) FROM t")), (Rows{{"2", "-2"}}));
+    target->SqlExecute("CALL p()");
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT COUNT(*), MAX(n) FROM t")),
+              (Rows{{std::to_string(kInserts + 2), std::to_string(kInserts)}}));
+}
+
 TEST_F(SqlLoadTest, InsertsThatRunTogetherStillSucceedOrFailEachOnItsOwn) {
     // Failures when the values are read, when a row is added, and of a row's own shape, in one run.
     std::string script = "CREATE TABLE \"r\" (n LONG NOT NULL UNIQUE, s VARCHAR(5));\r\n";

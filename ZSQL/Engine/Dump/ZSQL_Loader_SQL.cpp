@@ -127,6 +127,24 @@ std::size_t OffsetOf(std::string_view inPart, std::string_view inText) {
     return static_cast<std::size_t>(inPart.data() - inText.data());
 }
 
+/// Where the piece of statements that begins at inStart ends: after the first ';' that an INSERT follows, or
+/// at the end of the text.
+std::size_t EndBeforeNextInsert(std::string_view inText, std::size_t inStart) {
+    ZLexer lexer(inText.substr(inStart));
+    for (ZToken token = lexer.GetNextToken(); !IsCut(token, inText); token = lexer.GetNextToken()) {
+        if (token.type == Tok::SEMI) {
+            const ZToken next = lexer.GetNextToken();
+            if (next.type == Tok::LITERAL_insert) {
+                return OffsetOf(token.source, inText) + 1;
+            }
+            if (IsCut(next, inText)) {
+                break;
+            }
+        }
+    }
+    return inText.size();
+}
+
 }  // namespace
 
 Loader_SQL::Loader_SQL(smart_ptr<I_Location> inDump, SqlDatabase& ioDatabase, String inEncoding,
@@ -1023,30 +1041,20 @@ std::size_t Loader_SQL::RunStatements(std::string_view inText, bool inIsLast) {
         }
         RunInserts();
         // The statements up to the next INSERT are cut by the parser, which alone knows where a block ends. A
-        // piece that ends inside one holds no whole statement, and the piece grows to the next such ';'.
-        ZLexer ahead(inText.substr(start));
+        // piece that ends inside one holds no whole statement, and then the rest of the text is cut at once:
+        // grown to each next ';' before an INSERT in turn, a block of thousands of INSERTs was cut again for
+        // each of them, and a procedure of 8,000 took 17 s to load.
+        std::size_t pieceEnd = EndBeforeNextInsert(inText, start);
         std::size_t taken = 0;
-        for (bool isEnd = false; taken == 0 && !isEnd;) {
-            std::size_t pieceEnd = inText.size();
-            for (ZToken token = ahead.GetNextToken(); !IsCut(token, inText); token = ahead.GetNextToken()) {
-                if (token.type == Tok::SEMI) {
-                    const ZToken next = ahead.GetNextToken();
-                    if (next.type == Tok::LITERAL_insert) {
-                        pieceEnd = OffsetOf(token.source, inText) + 1;
-                        ahead = ZLexer(inText.substr(OffsetOf(next.source, inText)));
-                        break;
-                    }
-                    if (IsCut(next, inText)) {
-                        break;
-                    }
-                }
-            }
-            isEnd = pieceEnd == inText.size();
-            const std::string_view piece = inText.substr(start, pieceEnd - start);
-            for (const std::string_view statement : SplitSqlScript(piece)) {
+        for (;;) {
+            for (const std::string_view statement : SplitSqlScript(inText.substr(start, pieceEnd - start))) {
                 RunStatement(statement);
                 taken = OffsetOf(statement, inText) + statement.size();
             }
+            if (taken != 0 || pieceEnd == inText.size()) {
+                break;
+            }
+            pieceEnd = inText.size();
         }
         if (taken == 0) {
             break;
