@@ -204,6 +204,34 @@ TEST_F(SqliteConversionTest, ATriggerWithoutItsViewIsAWarning) {
         << log;
 }
 
+TEST_F(SqliteConversionTest, VirtualTablesOfTheBridgesOwnModulesAreLeftOut) {
+    // Their rows are computed, not stored: a wholenumber table gives every number up to 4,294,967,295. The
+    // vocabulary of a spellfix1 table is an ordinary table of its own, and is copied.
+    mSource->Open();
+    mSource->SqlExecute(
+        "CREATE VIRTUAL TABLE nums USING wholenumber;"
+        "CREATE VIRTUAL TABLE IF NOT EXISTS \"using\" USING /* USING */ WholeNumber;"
+        "CREATE VIRTUAL TABLE \"\" USING \"wholenumber\";"
+        "CREATE VIRTUAL TABLE [a \"b\" USING x] USING transitive_closure(tablename=customer, idcolumn=id, "
+        "parentcolumn=id);"
+        "CREATE VIRTUAL TABLE main.words USING spellfix1;"
+        "INSERT INTO words (word) VALUES ('apple')");
+    mSource->Close();
+    const ComponentsConvert components = NoTriggers();
+    EXPECT_EQ(Convert(&components), 5);
+    const std::string log = Log();
+    EXPECT_NE(log.find("\n\t\tWarning: Table \"nums\" is a virtual table of wholenumber, whose rows are "
+                       "computed: not copied\n"),
+              std::string::npos)
+        << log;
+    Reopen();
+    for (const char* name : {"nums", "using", "a \"b\" USING x", "words"}) {
+        EXPECT_FALSE(mDatabase->FindTable(name)) << name;
+    }
+    EXPECT_EQ(Query("SELECT word FROM words_vocab"), (Rows{{"apple"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM customer"), (Rows{{"2"}}));
+}
+
 TEST_F(SqliteConversionTest, KeysIndexesAndTypesThatSqliteAllowsAreCopiedSafely) {
     const auto other = CreateSqliteDatabase(mFolder.LocationOf("other.sqlite"), 10, 50);
     other->Create();

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ZSQL/Sqlite/Conversion/ZSQL_SqliteConversion.h"
@@ -99,17 +100,136 @@ smart_ptr<I_Value> ParseLiteralDefault(String inText, bool& outIsNull) {
     return nullptr;
 }
 
+bool IsNameUnit(char16_t inUnit) {
+    return (inUnit >= u'a' && inUnit <= u'z') || (inUnit >= u'A' && inUnit <= u'Z') ||
+           (inUnit >= u'0' && inUnit <= u'9') || inUnit == u'_' || inUnit == u'$' || inUnit >= 0x80;
+}
+
+/// Reads SQLite's text as its tokenizer does, as far as a virtual table's CREATE text needs.
+class SqliteTextReader {
+public:
+    explicit SqliteTextReader(std::u16string_view inText) : mText(inText) {}
+
+    /// Moves past the word, in any case, if it comes next.
+    bool TakeWord(std::u16string_view inWord) {
+        SkipBlanks();
+        const std::u16string_view next = mText.substr(mAt, inWord.size());
+        if (next.size() != inWord.size() || String(next).caseCompare(inWord) != 0 ||
+            (mAt + inWord.size() < mText.size() && IsNameUnit(mText[mAt + inWord.size()]))) {
+            return false;
+        }
+        mAt += inWord.size();
+        return true;
+    }
+
+    /// The next name, unquoted, if one comes next.
+    std::optional<String> TakeName() {
+        SkipBlanks();
+        if (mAt == mText.size()) {
+            return std::nullopt;
+        }
+        const char16_t first = mText[mAt];
+        if (first == u'"' || first == u'`' || first == u'\'' || first == u'[') {
+            const char16_t close = first == u'[' ? u']' : first;
+            String name;
+            for (std::size_t at = mAt + 1; at < mText.size(); ++at) {
+                if (mText[at] != close) {
+                    name.append(mText[at]);
+                } else if (close != u']' && at + 1 < mText.size() && mText[at + 1] == close) {
+                    name.append(close);
+                    ++at;
+                } else {
+                    mAt = at + 1;
+                    return name;
+                }
+            }
+            return std::nullopt;
+        }
+        const std::size_t start = mAt;
+        while (mAt < mText.size() && IsNameUnit(mText[mAt])) {
+            ++mAt;
+        }
+        if (mAt == start) {
+            return std::nullopt;
+        }
+        return String(mText.substr(start, mAt - start));
+    }
+
+    bool TakeUnit(char16_t inUnit) {
+        SkipBlanks();
+        if (mAt < mText.size() && mText[mAt] == inUnit) {
+            ++mAt;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void SkipBlanks() {
+        while (mAt < mText.size()) {
+            const std::u16string_view rest = mText.substr(mAt);
+            if (rest.front() == u' ' || rest.front() == u'\t' || rest.front() == u'\n' ||
+                rest.front() == u'\r' || rest.front() == u'\f') {
+                ++mAt;
+            } else if (rest.starts_with(u"--")) {
+                const std::size_t end = rest.find(u'\n');
+                mAt = end == std::u16string_view::npos ? mText.size() : mAt + end + 1;
+            } else if (rest.starts_with(u"/*")) {
+                const std::size_t end = rest.find(u"*/", 2);
+                mAt = end == std::u16string_view::npos ? mText.size() : mAt + end + 2;
+            } else {
+                return;
+            }
+        }
+    }
+
+    std::u16string_view mText;
+    std::size_t mAt = 0;
+};
+
+/// The module that a table's CREATE text, as SQLite keeps it, makes it a virtual table of, in lower case;
+/// empty for a table of SQLite's own.
+String VirtualTableModule(const String& inSql) {
+    SqliteTextReader reader(inSql.view());
+    if (!reader.TakeWord(u"CREATE") || !reader.TakeWord(u"VIRTUAL") || !reader.TakeWord(u"TABLE")) {
+        return {};
+    }
+    // The name, with its schema and IF NOT EXISTS where the text keeps them: USING is no name unquoted.
+    for (int words = 0; !reader.TakeWord(u"USING"); ++words) {
+        if (words == 6 || (!reader.TakeName() && !reader.TakeUnit(u'.'))) {
+            return {};
+        }
+    }
+    String module = reader.TakeName().value_or(String());
+    return std::move(module.toLower());
+}
+
+/// The modules that the bridge adds to SQLite, whose virtual tables hold no rows of their own: they compute
+/// them from their arguments or from other tables, which are copied as tables of their own. A wholenumber
+/// table alone gives the numbers up to 4,294,967,295, and copying one filled 17 GB in 20 s.
+constexpr std::u16string_view kComputingModules[] = {
+    u"approximate_match", u"fuzzer", u"spellfix1", u"transitive_closure", u"wholenumber",
+};
+
 }  // namespace
 
 std::vector<String> SqliteConversion::GetSqliteTableNames() {
     std::vector<String> names;
     try {
-        StSqliteQuery query(*mSqliteDb, u"SELECT name FROM sqlite_master WHERE type = 'table'");
+        StSqliteQuery query(*mSqliteDb, u"SELECT name, sql FROM sqlite_master WHERE type = 'table'");
         for (bool more = query->FirstRecord(); more; more = query->NextRecord()) {
             String name = query.Text(0);
-            if (!name.startsWith(u"sqlite_")) {
-                names.push_back(std::move(name));
+            if (name.startsWith(u"sqlite_")) {
+                continue;
             }
+            if (const String module = VirtualTableModule(query.Text(1));
+                std::ranges::find(kComputingModules, module.view()) != std::end(kComputingModules)) {
+                ++mWarnings;
+                *mLog << "\n\t\tWarning: Table \"" << name << "\" is a virtual table of " << module
+                      << ", whose rows are computed: not copied\n";
+                continue;
+            }
+            names.push_back(std::move(name));
         }
     } catch (const xSqliteError&) {
         throw;
