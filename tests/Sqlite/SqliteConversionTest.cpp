@@ -345,8 +345,8 @@ TEST_F(SqliteConversionTest, RowsReadAheadKeepTheirOrderAndTheirFailure) {
 // Each case is a schema that SQLite reads one way and a conversion once copied as another: a backslash before
 // a quote, which the engine's dialect takes for an escape, hid both checks of b and broke the view; the
 // unique index gu, whose column s has no field, was made over a alone and refused rows that SQLite holds; a
-// default past 64 bits became the largest integer; and a trigger that spells its table in other letters was
-// left out.
+// default past 64 bits became the largest integer; a trigger that spells its table in other letters was
+// left out; and a BLOB's default of two literals joined was read as one, and failed the conversion.
 TEST_F(SqliteConversionTest, SchemaTextsAreCopiedAsSqliteReadsThem) {
     struct Case {
         const char* sqlite;
@@ -366,6 +366,8 @@ TEST_F(SqliteConversionTest, SchemaTextsAreCopiedAsSqliteReadsThem) {
          "SELECT count(*) FROM d", Rows{{"0"}}},
         {"CREATE TABLE Tc (a INT); CREATE TRIGGER tc AFTER INSERT ON tc BEGIN SELECT 1; END",
          "SELECT count(*) FROM Tc", Rows{{"0"}}},
+        {"CREATE TABLE x (a INT, b BLOB DEFAULT (x'0a' || x'0B')); INSERT INTO x VALUES (1, x'01')",
+         "SELECT a, b FROM x", Rows{{"1", "01"}}},
     };
     mSource->Open();
     for (const Case& test : cases) {
@@ -376,6 +378,7 @@ TEST_F(SqliteConversionTest, SchemaTextsAreCopiedAsSqliteReadsThem) {
     EXPECT_NE(Log().find("\t\t\tindex gu is on column s, which has no field: not copied\n"),
               std::string::npos)
         << Log();
+    EXPECT_NE(Log().find("\t\t\tdefault of b not copied: x'0a' || x'0B'\n"), std::string::npos) << Log();
     Reopen();
     for (const Case& test : cases) {
         EXPECT_EQ(Query(test.query), test.rows) << test.sqlite;

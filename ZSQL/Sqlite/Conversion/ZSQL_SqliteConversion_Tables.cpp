@@ -79,8 +79,16 @@ smart_ptr<I_Value> ParseLiteralDefault(String inText, bool& outIsNull) {
         return CreateValueString(text);
     }
     if ((upper[0] == u'X') && inText.length() >= 3 && inText[1] == u'\'' && inText[last] == u'\'') {
+        // x'0a' || x'0b' is an expression too.
+        const String digits = inText.mid(2, last - 2);
+        if (digits.length() % 2 != 0 || !std::ranges::all_of(digits.view(), [](char16_t inUnit) {
+                return (inUnit >= u'0' && inUnit <= u'9') || (inUnit >= u'a' && inUnit <= u'f') ||
+                       (inUnit >= u'A' && inUnit <= u'F');
+            })) {
+            return nullptr;
+        }
         auto bytes = MakeRef<Value_Raw>(true, 0u, EValueType::kBLOB);
-        const std::vector<std::uint8_t> data = DataFromHexString(inText.mid(2, last - 2));
+        const std::vector<std::uint8_t> data = DataFromHexString(digits);
         bytes->put_Data(data);
         return bytes;
     }
