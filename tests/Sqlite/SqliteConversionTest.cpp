@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "tests/Support/SqlTest.h"
@@ -230,6 +232,30 @@ TEST_F(SqliteConversionTest, VirtualTablesOfTheBridgesOwnModulesAreLeftOut) {
     }
     EXPECT_EQ(Query("SELECT word FROM words_vocab"), (Rows{{"apple"}}));
     EXPECT_EQ(Query("SELECT count(*) FROM customer"), (Rows{{"2"}}));
+}
+
+TEST_F(SqliteConversionTest, GeneratedColumnsAreNotComputed) {
+    // A generated column has no field, and SQLite computes it only where a query names it: read with every
+    // column, one that calls a function of the program that made the file failed the conversion, and one of a
+    // gigabyte took that much for each row.
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open(mFolder.PathOf("made.sqlite").c_str(), &file), SQLITE_OK);
+    sqlite3_create_function(
+        file, "twice", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* ioContext, int, sqlite3_value** inValues) {
+            sqlite3_result_int64(ioContext, 2 * sqlite3_value_int64(inValues[0]));
+        },
+        nullptr, nullptr);
+    EXPECT_EQ(sqlite3_exec(file,
+                           "CREATE TABLE t (a INTEGER, d INTEGER AS (twice(a)) VIRTUAL, b TEXT);"
+                           "INSERT INTO t (a, b) VALUES (1, 'x'), (2, 'y')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+    const auto source = CreateSqliteDatabase(mFolder.LocationOf("made.sqlite"), 10, 50);
+    EXPECT_EQ(ConvertSQLiteToZDB(source, mFolder.LocationOf("test.zdb"), nullptr, {}), 0) << Log();
+    Reopen();
+    EXPECT_EQ(Query("SELECT a, b FROM t"), (Rows{{"1", "x"}, {"2", "y"}}));
 }
 
 TEST_F(SqliteConversionTest, KeysIndexesAndTypesThatSqliteAllowsAreCopiedSafely) {

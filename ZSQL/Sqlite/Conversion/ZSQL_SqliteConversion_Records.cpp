@@ -392,8 +392,19 @@ private:
 
 void SqliteConversion::CopySqliteRecords(I_TableEx& ioTable) {
     const String name = ioTable.get_Name();
+    // The columns of the fields alone: SQLite computes a generated column wherever a query names it, and one
+    // may need a function that the bridge lacks or take a gigabyte for each row.
+    String columns;
+    for (const smart_ptr<I_FieldEx>& field : ioTable.get_Fields()) {
+        columns.append(columns.isEmpty() ? u"" : u", ").append(QuoteSqliteName(field->get_Name()));
+    }
     // The rows are read as they are added, so that no table is held in memory whole.
-    StSqliteQuery rows(*mSqliteDb, String(u"SELECT * FROM ").append(QuoteSqliteName(name)), 2);
+    StSqliteQuery rows(*mSqliteDb,
+                       String(u"SELECT ")
+                           .append(columns.isEmpty() ? String(u"*") : columns)
+                           .append(u" FROM ")
+                           .append(QuoteSqliteName(name)),
+                       2);
     std::uint64_t count = 0;
     std::vector<String> converted;
     try {
