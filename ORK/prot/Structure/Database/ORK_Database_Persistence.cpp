@@ -169,7 +169,8 @@ void Database_imp::LoadTables() {
         std::max(mSysTables.get_LargestID(), LargestStoredID(ESchemaItem::kTable, ESchemaItem::kTableID)));
 
     for (const smart_ptr<I_TableEx>& table : mTables.Snapshot()) {
-        if (table->get_IsTemporary()) {
+        // Damage to the schema can mark a stored table temporary, and leave it without a storage.
+        if (table->get_IsTemporary() && table->get_Storage()) {
             table->get_Storage()->Create();
         } else if (QueryAs<I_SchemaStorable>(table)->get_ItemID() == 0) {
             throw xTableError(ERR_TABLE_NOT_FOUND, table->get_Name());
